@@ -1,0 +1,26 @@
+#include "mainwindow.h"
+#include "opening.h"
+
+#include "platform/fonts.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    platform::setUpApplication(app);
+    // The splash closes before the main window shows; the main window's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    app::Opening opening;
+    app::MainWindow* main = nullptr;
+    QObject::connect(&opening, &app::Opening::handOver, [&main] {
+        main = new app::MainWindow;
+        main->load();
+        main->show();
+    });
+    opening.show();
+    const int rc = QApplication::exec();
+    delete main;
+    return rc;
+}

@@ -1,0 +1,117 @@
+#include "mainwindow.h"
+
+#include "singlecopy.h"
+
+#include "platform/form.h"
+#include "platform/icon.h"
+#include "platform/msgbox.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace app {
+namespace {
+
+using namespace form;
+
+constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375, kPanelWidth = 1440;
+
+const Control kControls[] = {
+    button("Command1", 2040, 5880, 1335, 375, "４ヒントクイズ"),
+    button("Command8", 360, 5880, 1335, 375, "暗記練習"),
+    frame("Frame1", 120, 120, 11415, 5415, "ミレトナ").back(0xC0C0FF),
+};
+
+} // namespace
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("zodezazazeve"));
+    setWindowTitle(QStringLiteral("ミレトナ"));
+    setWindowIcon(platform::programIcon());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
+    setPalette(pal);
+
+    auto* inside = new QWidget(this);
+    inside->setObjectName(QStringLiteral("inside"));
+    inside->setAutoFillBackground(true);
+    setCentralWidget(inside);
+    m_form = new Form(inside, kControls);
+
+    buildStatusBar();
+
+    // The inside size does not count the menu bar, which comes on top of it.
+    resize(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    QWidget::setTabOrder(m_form->widget("Command8"), m_form->widget("Command1"));
+    QWidget::setTabOrder(m_form->widget("Command1"), statusBar());
+    QWidget::setTabOrder(statusBar(), m_form->widget("Frame1"));
+    m_form->widget("Command8")->setFocus();
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFixedHeight(px(kStatusHeight));
+    auto panel = [bar](const char* name) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedWidth(px(kPanelWidth));
+        return l;
+    };
+    auto* rest = new QLabel(bar);
+    rest->setObjectName(QStringLiteral("Panel1"));
+    rest->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(rest, 1);
+    m_datePanel = panel("Panel2");
+    m_timePanel = panel("Panel3");
+    bar->addPermanentWidget(m_datePanel);
+    bar->addPermanentWidget(m_timePanel);
+    updateClockPanels();
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &MainWindow::updateClockPanels);
+    m_clock->start();
+}
+
+void MainWindow::updateClockPanels()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale system = QLocale::system();
+    m_datePanel->setText(system.toString(now.date(), QLocale::ShortFormat));
+    m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
+}
+
+void MainWindow::load()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("opening") && w->isVisible())
+            w->close();
+    if (!singleCopy().acquire())
+        platform::fatal(QStringLiteral("すでに実行されています"));
+    m_helpfile = QStringLiteral("miretona.chm");
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QApplication::quit();
+}
+
+} // namespace app

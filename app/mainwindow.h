@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QLabel;
+class QTimer;
+
+namespace form {
+class Form;
+}
+
+namespace app {
+
+// The main window: the chart in its frame, the two buttons that open the study windows,
+// the menu and the status bar.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+
+    // The load, before the window is first shown: closes the splash if it is open, ends the
+    // program if another copy runs, and records the help file's name.
+    void load();
+
+    [[nodiscard]] form::Form& form() { return *m_form; }
+    [[nodiscard]] const QString& helpfile() const { return m_helpfile; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildStatusBar();
+    void updateClockPanels();
+
+    form::Form* m_form = nullptr;
+    QString m_helpfile;
+    QLabel* m_datePanel = nullptr;
+    QLabel* m_timePanel = nullptr;
+    QTimer* m_clock = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,450 @@
+#include "form.h"
+
+#include "fonts.h"
+#include "icon.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegion>
+#include <QTimer>
+
+#include <cstring>
+
+namespace form {
+namespace {
+
+QColor rgb(int value) { return QColor::fromRgb(static_cast<QRgb>(value)); }
+
+Qt::Alignment horizontal(Align a)
+{
+    switch (a) {
+    case Align::Centre:
+        return Qt::AlignHCenter;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+const char* kCaption = "miretonaCaption";
+
+// A rectangle, filled or not, with its border drawn inside its area.
+class ShapeWidget : public QWidget {
+public:
+    ShapeWidget(const Control& c, QWidget* parent)
+        : QWidget(parent), m_rounded(c.kind == Kind::RoundRect), m_fill(c.backRgb),
+          m_border(c.foreRgb == kNone ? 0x000000 : c.foreRgb), m_width(c.lineWidth)
+    {
+        if (m_fill == kNone)
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal half = m_width / 2.0;
+        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+        p.setPen(QPen(rgb(m_border), m_width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(m_fill == kNone ? QBrush(Qt::NoBrush) : QBrush(rgb(m_fill)));
+        if (m_rounded) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal radius = std::min(r.width(), r.height()) / 8.0;
+            p.drawRoundedRect(r, radius, radius);
+        } else {
+            p.drawRect(r);
+        }
+    }
+
+private:
+    bool m_rounded;
+    int m_fill, m_border, m_width;
+};
+
+// A straight line. The widget spans the line's bounding box, grown by the pen, and lets
+// every click through to what lies beneath.
+class LineWidget : public QWidget {
+public:
+    LineWidget(const Control& c, QWidget* parent)
+        : QWidget(parent), m_colour(c.foreRgb == kNone ? 0x000000 : c.foreRgb), m_width(c.lineWidth)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QPoint a(px(c.x), px(c.y)), b(px(c.w), px(c.h));
+        const int grow = (m_width + 1) / 2;
+        const QRect box = QRect(a, b).normalized().adjusted(-grow, -grow, grow + 1, grow + 1);
+        m_a = a - box.topLeft();
+        m_b = b - box.topLeft();
+        setGeometry(box);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(rgb(m_colour), m_width, Qt::SolidLine, Qt::FlatCap));
+        // Odd widths are centred on the pixel row or column the line names.
+        const QPointF shift = (m_width % 2) ? QPointF(0.5, 0.5) : QPointF(0, 0);
+        QPointF a = QPointF(m_a) + shift, b = QPointF(m_b) + shift;
+        if (m_a.y() == m_b.y()) { // horizontal: cover both end pixels
+            (a.x() < b.x() ? b : a).rx() += 1;
+        } else if (m_a.x() == m_b.x()) {
+            (a.y() < b.y() ? b : a).ry() += 1;
+        }
+        p.drawLine(a, b);
+    }
+
+private:
+    int m_colour, m_width;
+    QPoint m_a, m_b;
+};
+
+// A single-line text box with an optional one-pixel border, its text at the top as in a
+// classic text box rather than centred in the height.
+class LineBox : public QLineEdit {
+public:
+    LineBox(bool border, QWidget* parent) : QLineEdit(parent), m_border(border)
+    {
+        setFrame(false);
+        setTextMargins(m_border ? 2 : 1, m_border ? 1 : 0, m_border ? 2 : 1, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QLineEdit::paintEvent(e);
+        if (m_border) {
+            QPainter p(this);
+            p.setPen(Qt::black);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+
+private:
+    bool m_border;
+};
+
+void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPalette::ColorRole textRole)
+{
+    if (c.backRgb == kNone && c.foreRgb == kNone)
+        return;
+    QPalette pal = w->palette();
+    if (c.backRgb != kNone)
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, backRole, rgb(c.backRgb));
+    if (c.foreRgb != kNone)
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, textRole, rgb(c.foreRgb));
+    w->setPalette(pal);
+}
+
+bool isOpaque(const Control& c)
+{
+    switch (c.kind) {
+    case Kind::TextBox:
+    case Kind::Button:
+    case Kind::CheckBox:
+    case Kind::Frame:
+        return true;
+    case Kind::Rect:
+    case Kind::RoundRect:
+        return c.backRgb != kNone;
+    case Kind::Label:
+    case Kind::Line:
+    case Kind::Picture:
+    case Kind::Timer:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m_window(window)
+{
+    m_entries.resize(table.size());
+    // Built from the bottom of the stack up, so that each control is raised over the ones
+    // listed below it, and frames exist before the controls placed in them.
+    for (std::size_t i = table.size(); i-- > 0;) {
+        Entry& e = m_entries[i];
+        e.spec = table[i];
+        e.shown = !e.spec.startsHidden;
+        if (e.spec.kind == Kind::Timer) {
+            e.timer = new QTimer(window);
+            e.timer->setObjectName(QString::fromUtf8(e.spec.name));
+            e.timer->setInterval(e.spec.interval);
+            continue;
+        }
+        QWidget* parent = window;
+        if (e.spec.parent) {
+            parent = widget(e.spec.parent);
+            Q_ASSERT_X(parent, "form::Form", "a frame must be listed below the controls placed in it");
+            if (!parent)
+                parent = window;
+        }
+        e.widget = build(e.spec, parent);
+        e.widget->setObjectName(QString::fromUtf8(e.spec.name));
+        e.area = e.widget->geometry();
+        e.opaque = isOpaque(e.spec);
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& below = m_entries[i];
+        if (!below.widget)
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            const Entry& above = m_entries[j];
+            if (above.widget && above.opaque && above.widget->parentWidget() == below.widget->parentWidget() &&
+                above.area.intersects(below.area)) {
+                below.coveredBy.push_back(static_cast<int>(j));
+                m_entries[j].covers.push_back(static_cast<int>(i));
+            }
+        }
+    }
+    for (Entry& e : m_entries)
+        if (e.widget)
+            apply(e);
+}
+
+Form::~Form() = default;
+
+QWidget* Form::build(const Control& c, QWidget* parent)
+{
+    const QRect area(px(c.x), px(c.y), px(c.w), px(c.h));
+    const QString text = QString::fromUtf8(c.text);
+    QWidget* w = nullptr;
+    switch (c.kind) {
+    case Kind::Label: {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
+        l->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setColours(l, c, QPalette::Window, QPalette::WindowText);
+        w = l;
+        break;
+    }
+    case Kind::TextBox: {
+        if (c.isMultiLine) {
+            auto* t = new QPlainTextEdit(parent);
+            t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+            t->setReadOnly(c.isReadOnly);
+            t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+            t->setLineWidth(1);
+            t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            t->document()->setDocumentMargin(1);
+            QTextOption option = t->document()->defaultTextOption();
+            option.setAlignment(horizontal(c.alignment));
+            t->document()->setDefaultTextOption(option);
+            if (c.isReadOnly)
+                t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            setColours(t, c, QPalette::Base, QPalette::Text);
+            w = t;
+        } else {
+            auto* t = new LineBox(c.hasBorder, parent);
+            t->setText(text);
+            t->setCursorPosition(0);
+            t->setReadOnly(c.isReadOnly);
+            t->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
+            setColours(t, c, QPalette::Base, QPalette::Text);
+            w = t;
+        }
+        break;
+    }
+    case Kind::Button: {
+        auto* b = new QPushButton(text, parent);
+        b->setProperty(kCaption, text);
+        w = b;
+        break;
+    }
+    case Kind::CheckBox: {
+        auto* b = new QCheckBox(text, parent);
+        b->setProperty(kCaption, text);
+        b->setChecked(c.isTicked);
+        b->setAutoFillBackground(true);
+        setColours(b, c, QPalette::Window, QPalette::WindowText);
+        w = b;
+        break;
+    }
+    case Kind::Frame: {
+        auto* f = new QGroupBox(text, parent);
+        f->setAutoFillBackground(true);
+        setColours(f, c, QPalette::Window, QPalette::WindowText);
+        w = f;
+        break;
+    }
+    case Kind::Rect:
+    case Kind::RoundRect:
+        w = new ShapeWidget(c, parent);
+        break;
+    case Kind::Line:
+        w = new LineWidget(c, parent);
+        break;
+    case Kind::Picture: {
+        auto* l = new QLabel(parent);
+        l->setPixmap(platform::programPixmap());
+        l->setScaledContents(true);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w = l;
+        break;
+    }
+    case Kind::Timer:
+        break;
+    }
+    if (c.points > 0)
+        w->setFont(platform::pgothic(c.points, c.isBold));
+    if (c.kind == Kind::Label && c.w == 0 && c.h == 0) {
+        w->adjustSize();
+        w->move(area.topLeft());
+    } else if (c.kind != Kind::Line) {
+        w->setGeometry(area);
+    }
+    w->raise();
+    return w;
+}
+
+int Form::indexOf(const char* name) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (std::strcmp(m_entries[i].spec.name, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QWidget* Form::widget(const char* name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? nullptr : m_entries[i].widget;
+}
+
+QTimer* Form::timer(const char* name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? nullptr : m_entries[i].timer;
+}
+
+bool Form::covered(const Entry& e) const
+{
+    QRegion rest(e.area);
+    for (int j : e.coveredBy) {
+        const Entry& above = m_entries[j];
+        if (above.shown)
+            rest -= QRegion(above.area);
+    }
+    return rest.isEmpty();
+}
+
+void Form::apply(Entry& e)
+{
+    e.widget->setVisible(e.shown && !covered(e));
+}
+
+void Form::setShown(const char* name, bool shown)
+{
+    const int i = indexOf(name);
+    Q_ASSERT_X(i >= 0, "form::Form::setShown", name);
+    if (i < 0)
+        return;
+    Entry& e = m_entries[i];
+    e.shown = shown;
+    if (!e.widget)
+        return;
+    apply(e);
+    for (int k : e.covers)
+        apply(m_entries[k]);
+}
+
+bool Form::isShown(const char* name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 && m_entries[i].shown;
+}
+
+bool Form::isReachable(const char* name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 && m_entries[i].widget && m_entries[i].shown && !covered(m_entries[i]);
+}
+
+void Form::setText(const char* name, const QString& text)
+{
+    QWidget* w = widget(name);
+    if (auto* t = qobject_cast<QLineEdit*>(w)) {
+        t->setText(text);
+        t->setCursorPosition(0);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(text);
+        b->setProperty(kCaption, text);
+    } else {
+        Q_ASSERT_X(false, "form::Form::setText", name);
+    }
+}
+
+QString Form::text(const char* name) const
+{
+    QWidget* w = widget(name);
+    if (auto* t = qobject_cast<QLineEdit*>(w))
+        return t->text();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        return p->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    return {};
+}
+
+QString Form::caption(const char* name) const
+{
+    const QWidget* w = widget(name);
+    return w ? w->property(kCaption).toString() : QString();
+}
+
+bool Form::isTicked(const char* name) const
+{
+    const auto* b = get<QCheckBox>(name);
+    return b && b->isChecked();
+}
+
+void Form::setTabOrder(std::initializer_list<const char*> names)
+{
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* w) {
+        if (!w)
+            return;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    };
+    for (const char* n : names)
+        chain(widget(n));
+    for (const Entry& e : m_entries) {
+        if (!e.widget || e.widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        bool listed = false;
+        for (const char* n : names)
+            listed = listed || std::strcmp(n, e.spec.name) == 0;
+        if (!listed)
+            chain(e.widget);
+    }
+}
+
+QWidget* Form::cancelButton() const
+{
+    for (const Entry& e : m_entries)
+        if (e.spec.isCancel)
+            return e.widget;
+    return nullptr;
+}
+
+} // namespace form

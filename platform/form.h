@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+class QWidget;
+class QTimer;
+
+namespace form {
+
+// Positions and sizes in twips; 15 twips are one logical pixel.
+[[nodiscard]] constexpr int px(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / 15; }
+
+enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line, Picture, Timer };
+enum class Align { Left, Centre, Right };
+
+inline constexpr int kNone = -1; // no colour stated: the control's default
+
+// One line of a window's control table. Tables read like the layouts: a kind and name,
+// a place, then the look, e.g.
+//   label("Label3", 1080, 840, 2280, 300, "Ver.1.20").centre().fore(0x000080).font(11.25)
+struct Control {
+    Kind kind = Kind::Label;
+    const char* name = "";
+    int x = 0, y = 0, w = 0, h = 0; // lines: x, y is one end and w, h the other end
+    const char* text = "";          // UTF-8
+    const char* parent = nullptr;   // a frame of the same window, or the window itself
+    int backRgb = kNone, foreRgb = kNone;
+    double points = 0; // 0: the window's default font
+    bool isBold = false;
+    Align alignment = Align::Left;
+    bool isReadOnly = false, isMultiLine = false, hasBorder = false, hasVScroll = false;
+    bool isCancel = false, isTicked = false, startsHidden = false;
+    int lineWidth = 1;
+    int interval = 0; // timers, in ms
+
+    constexpr Control& in(const char* frame) { return parent = frame, *this; }
+    constexpr Control& back(int rgb) { return backRgb = rgb, *this; }
+    constexpr Control& fill(int rgb) { return backRgb = rgb, *this; } // rectangles
+    constexpr Control& fore(int rgb) { return foreRgb = rgb, *this; }
+    constexpr Control& colour(int rgb) { return foreRgb = rgb, *this; } // lines and shape borders
+    constexpr Control& width(int pixels) { return lineWidth = pixels, *this; }
+    constexpr Control& font(double pt) { return points = pt, *this; }
+    constexpr Control& bold() { return isBold = true, *this; }
+    constexpr Control& centre() { return alignment = Align::Centre, *this; }
+    constexpr Control& right() { return alignment = Align::Right, *this; }
+    constexpr Control& readOnly() { return isReadOnly = true, *this; }
+    constexpr Control& multiLine() { return isMultiLine = true, *this; }
+    constexpr Control& border() { return hasBorder = true, *this; }
+    constexpr Control& vscroll() { return hasVScroll = true, *this; }
+    constexpr Control& cancel() { return isCancel = true, *this; }
+    constexpr Control& ticked() { return isTicked = true, *this; }
+    constexpr Control& hidden() { return startsHidden = true, *this; }
+};
+
+constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
+{
+    Control c;
+    c.kind = k, c.name = name, c.x = x, c.y = y, c.w = w, c.h = h, c.text = text;
+    return c;
+}
+// Labels are transparent; a size of 0 x 0 sizes the label to its text.
+constexpr Control label(const char* n, int x, int y, int w, int h, const char* t)
+{
+    return control(Kind::Label, n, x, y, w, h, t);
+}
+constexpr Control label(const char* n, int x, int y, const char* t) { return label(n, x, y, 0, 0, t); }
+constexpr Control textBox(const char* n, int x, int y, int w, int h, const char* t = "")
+{
+    return control(Kind::TextBox, n, x, y, w, h, t);
+}
+constexpr Control button(const char* n, int x, int y, int w, int h, const char* caption)
+{
+    return control(Kind::Button, n, x, y, w, h, caption);
+}
+constexpr Control checkBox(const char* n, int x, int y, int w, int h, const char* caption)
+{
+    return control(Kind::CheckBox, n, x, y, w, h, caption);
+}
+constexpr Control frame(const char* n, int x, int y, int w, int h, const char* caption)
+{
+    return control(Kind::Frame, n, x, y, w, h, caption);
+}
+// Rectangles draw a border in colour() (black unless stated) and are opaque when filled.
+constexpr Control rect(const char* n, int x, int y, int w, int h) { return control(Kind::Rect, n, x, y, w, h); }
+constexpr Control roundRect(const char* n, int x, int y, int w, int h)
+{
+    return control(Kind::RoundRect, n, x, y, w, h);
+}
+constexpr Control line(const char* n, int x1, int y1, int x2, int y2)
+{
+    return control(Kind::Line, n, x1, y1, x2, y2);
+}
+// The program icon, stretched to the given size.
+constexpr Control picture(const char* n, int x, int y, int w, int h)
+{
+    return control(Kind::Picture, n, x, y, w, h);
+}
+constexpr Control timer(const char* n, int ms)
+{
+    Control c = control(Kind::Timer, n, 0, 0, 0, 0);
+    c.interval = ms;
+    return c;
+}
+
+// The widgets built from one table, and the one place that decides what can be reached.
+//
+// Controls are stacked as the table lists them, the first on top. A control whose area is
+// wholly covered by shown opaque controls above it (text boxes, buttons, check boxes,
+// frames, filled rectangles) is taken off screen: it can then be neither seen, clicked nor
+// reached with Tab, Space or an access key. Its own shown/hidden state is kept apart from
+// that, so it comes back as soon as whatever covers it is hidden.
+class Form : public QObject {
+    Q_OBJECT
+public:
+    // Builds the table's controls as children of window (or of the frames the table names).
+    Form(QWidget* window, std::span<const Control> table);
+    ~Form() override;
+
+    [[nodiscard]] QWidget* widget(const char* name) const;
+    template <class W>
+    [[nodiscard]] W* get(const char* name) const
+    {
+        return qobject_cast<W*>(widget(name));
+    }
+    [[nodiscard]] QTimer* timer(const char* name) const;
+
+    void show(const char* name) { setShown(name, true); }
+    void hide(const char* name) { setShown(name, false); }
+    void setShown(const char* name, bool shown);
+    // Shown or hidden as the handlers last set it, whether or not something covers it.
+    [[nodiscard]] bool isShown(const char* name) const;
+    // Shown and not wholly covered: what a pupil can see and reach.
+    [[nodiscard]] bool isReachable(const char* name) const;
+
+    // Text of a text box, label, button or check box. Data-file texts go in as plain text.
+    void setText(const char* name, const QString& text);
+    [[nodiscard]] QString text(const char* name) const;
+    // The caption the table gives a button, whatever a widget style does to its display.
+    [[nodiscard]] QString caption(const char* name) const;
+    [[nodiscard]] bool isTicked(const char* name) const;
+
+    // Tab order: the named controls in this order, then the rest in table order.
+    void setTabOrder(std::initializer_list<const char*> names);
+    // The button answering Esc, if the table has one.
+    [[nodiscard]] QWidget* cancelButton() const;
+
+private:
+    struct Entry {
+        Control spec;
+        QWidget* widget = nullptr; // null for timers
+        QTimer* timer = nullptr;
+        QRect area;                // in the parent's pixels
+        bool shown = true;
+        bool opaque = false;
+        std::vector<int> coveredBy; // opaque controls above that overlap it
+        std::vector<int> covers;    // controls below that it overlaps
+    };
+    [[nodiscard]] int indexOf(const char* name) const;
+    [[nodiscard]] bool covered(const Entry& e) const;
+    void apply(Entry& e);
+    QWidget* build(const Control& c, QWidget* parent);
+
+    QWidget* m_window;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace form

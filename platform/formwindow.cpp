@@ -1,0 +1,54 @@
+#include "formwindow.h"
+
+#include "icon.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+namespace platform {
+namespace {
+
+Qt::WindowFlags flagsFor(Border border, bool owned)
+{
+    switch (border) {
+    case Border::FixedDialog:
+        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    case Border::FixedSingle:
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    case Border::None:
+        // A tool window stays out of the taskbar; a splash without an owner is a splash screen.
+        return (owned ? Qt::Tool : Qt::SplashScreen) | Qt::FramelessWindowHint;
+    }
+    return Qt::Dialog;
+}
+
+} // namespace
+
+FormWindow::FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const form::Control> table)
+    : QDialog(owner, flagsFor(spec.border, owner != nullptr))
+{
+    setObjectName(QString::fromUtf8(spec.name));
+    setWindowTitle(QString::fromUtf8(spec.caption));
+    if (spec.icon)
+        setWindowIcon(programIcon());
+    setFixedSize(form::px(spec.width), form::px(spec.height));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(spec.background)));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setSizeGripEnabled(false);
+    m_form = new form::Form(this, table);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (auto* b = qobject_cast<QAbstractButton*>(m_form->cancelButton()); b && b->isEnabled())
+            b->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace platform

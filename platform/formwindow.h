@@ -1,0 +1,44 @@
+#pragma once
+
+#include "form.h"
+
+#include <QDialog>
+
+#include <span>
+
+namespace platform {
+
+enum class Border {
+    FixedDialog, // title bar with a close box, fixed size, not in the taskbar
+    FixedSingle, // title bar with a close box, fixed size, in the taskbar
+    None,        // no border and no title bar, not in the taskbar
+};
+
+struct WindowSpec {
+    const char* name;
+    const char* caption;
+    int width, height; // inside size, twips
+    int background;    // #RRGGBB
+    Border border;
+    bool icon = true;
+};
+
+// A window built from a control table: fixed inside size, background colour and icon as its
+// layout gives them. With an owner it opens centred on the owner, without one on the screen.
+// Esc clicks the table's Cancel button and does nothing in a window without one.
+class FormWindow : public QDialog {
+    Q_OBJECT
+public:
+    FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const form::Control> table);
+
+    [[nodiscard]] form::Form& form() { return *m_form; }
+    [[nodiscard]] const form::Form& form() const { return *m_form; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    form::Form* m_form;
+};
+
+} // namespace platform

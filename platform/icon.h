@@ -1,0 +1,12 @@
+#pragma once
+
+class QIcon;
+class QPixmap;
+
+namespace platform {
+
+// The program icon: 32 x 32 pixels, 16 colours.
+[[nodiscard]] const QPixmap& programPixmap();
+[[nodiscard]] QIcon programIcon();
+
+} // namespace platform
