@@ -18,7 +18,12 @@
 namespace form {
 namespace {
 
-QColor rgb(int value) { return QColor::fromRgb(static_cast<QRgb>(value)); }
+QColor rgb(int value, const QWidget* w)
+{
+    if (value == kWindowColour)
+        return w->palette().color(QPalette::Base);
+    return QColor::fromRgb(static_cast<QRgb>(value));
+}
 
 Qt::Alignment horizontal(Align a)
 {
@@ -52,8 +57,8 @@ protected:
         QPainter p(this);
         const qreal half = m_width / 2.0;
         const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
-        p.setPen(QPen(rgb(m_border), m_width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.setBrush(m_fill == kNone ? QBrush(Qt::NoBrush) : QBrush(rgb(m_fill)));
+        p.setPen(QPen(rgb(m_border, this), m_width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(m_fill == kNone ? QBrush(Qt::NoBrush) : QBrush(rgb(m_fill, this)));
         if (m_rounded) {
             p.setRenderHint(QPainter::Antialiasing);
             const qreal radius = std::min(r.width(), r.height()) / 8.0;
@@ -88,7 +93,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(QPen(rgb(m_colour), m_width, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(rgb(m_colour, this), m_width, Qt::SolidLine, Qt::FlatCap));
         // Odd widths are centred on the pixel row or column the line names.
         const QPointF shift = (m_width % 2) ? QPointF(0.5, 0.5) : QPointF(0, 0);
         QPointF a = QPointF(m_a) + shift, b = QPointF(m_b) + shift;
@@ -137,10 +142,10 @@ void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPal
     QPalette pal = w->palette();
     if (c.backRgb != kNone)
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, backRole, rgb(c.backRgb));
+            pal.setColor(group, backRole, rgb(c.backRgb, w));
     if (c.foreRgb != kNone)
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, textRole, rgb(c.foreRgb));
+            pal.setColor(group, textRole, rgb(c.foreRgb, w));
     w->setPalette(pal);
 }
 
@@ -416,7 +421,7 @@ bool Form::isTicked(const char* name) const
     return b && b->isChecked();
 }
 
-void Form::setTabOrder(std::initializer_list<const char*> names)
+void Form::setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last)
 {
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* w) {
@@ -426,17 +431,20 @@ void Form::setTabOrder(std::initializer_list<const char*> names)
             QWidget::setTabOrder(previous, w);
         previous = w;
     };
+    auto listed = [&names, &last](const char* name) {
+        for (const auto* list : {&names, &last})
+            for (const char* n : *list)
+                if (std::strcmp(n, name) == 0)
+                    return true;
+        return false;
+    };
     for (const char* n : names)
         chain(widget(n));
-    for (const Entry& e : m_entries) {
-        if (!e.widget || e.widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        bool listed = false;
-        for (const char* n : names)
-            listed = listed || std::strcmp(n, e.spec.name) == 0;
-        if (!listed)
+    for (const Entry& e : m_entries)
+        if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && !listed(e.spec.name))
             chain(e.widget);
-    }
+    for (const char* n : last)
+        chain(widget(n));
 }
 
 QWidget* Form::cancelButton() const

@@ -21,6 +21,9 @@ enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line
 enum class Align { Left, Centre, Right };
 
 inline constexpr int kNone = -1; // no colour stated: the control's default
+// The system's window colour (the background of text boxes, normally white), for fills that
+// the layouts give by that name rather than as #RRGGBB.
+inline constexpr int kWindowColour = -2;
 
 // One line of a window's control table. Tables read like the layouts: a kind and name,
 // a place, then the look, e.g.
@@ -146,8 +149,8 @@ public:
     [[nodiscard]] QString caption(const char* name) const;
     [[nodiscard]] bool isTicked(const char* name) const;
 
-    // Tab order: the named controls in this order, then the rest in table order.
-    void setTabOrder(std::initializer_list<const char*> names);
+    // Tab order: the named controls in this order, then the rest in table order, then last.
+    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {});
     // The button answering Esc, if the table has one.
     [[nodiscard]] QWidget* cancelButton() const;
 
