@@ -1,0 +1,263 @@
+#include "mondai2.h"
+
+#include "popup.h"
+
+#include "data/loaddata.h"
+#include "data/pickrandom.h"
+#include "data/studytables.h"
+#include "platform/msgbox.h"
+#include "platform/sound/mmcontrol.h"
+
+#include <QAbstractButton>
+
+#include <cstring>
+#include <iterator>
+
+namespace quiz {
+namespace {
+
+using namespace form;
+
+constexpr int kWindow = 0xC0C0FF, kGrey = 0x808080, kWhite = 0xFFFFFF, kBanner = 0x8080FF;
+
+// Top of the stacking order first. The stacking makes the rules of answering: Text10 and
+// Text20 lie over the whole answer row; the start button over cover over the hint buttons,
+// and hint 1 over 2 over 3 over 4, so the pupil reaches the start button if it is shown, else
+// the lowest-numbered hint button shown.
+const Control kControls[] = {
+    checkBox("Check1", 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
+    textBox("Text10", 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey),
+    textBox("Text20", 240, 5400, 11175, 855, "次のヒントを見てみよう。")
+        .readOnly().centre().back(kWindow).fore(0x008000).font(11.25).bold().hidden(),
+    textBox("Text24", 240, 5400, 11175, 300, "「第１ヒント」　　これでわかれば天才！")
+        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+    textBox("Text23", 240, 5400, 11175, 300, "「第２ヒント」　　さあ、わかるかな？")
+        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+    textBox("Text22", 240, 5400, 11175, 300, "「第３ヒント」　　そろそろあてよう！")
+        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+    textBox("Text21", 240, 5400, 11175, 300, "「第４ヒント」　　これで最後！")
+        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+    button("Command10", 5040, 2820, 1575, 375, "スタート"),
+    textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey),
+    textBox("cover", 120, 480, 11415, 4695, "下のボタンを押して始めましょう。")
+        .readOnly().centre().back(kWindow).fore(kGrey),
+    button("Command11", 5040, 2820, 1575, 375, "第１ヒント"),
+    button("Command12", 5040, 2820, 1575, 375, "第２ヒント"),
+    button("Command13", 5040, 2820, 1575, 375, "第３ヒント"),
+    button("Command14", 5040, 2820, 1575, 375, "第４ヒント"),
+    button("Command1", 360, 5880, 1455, 375, "食塩水"),
+    button("Command7", 9720, 5880, 1455, 375, "石灰水"),
+    button("Command6", 8160, 5880, 1455, 375, "アンモニア水"),
+    button("Command5", 6600, 5880, 1455, 375, "塩酸"),
+    button("Command4", 5040, 5880, 1455, 375, "硫酸銅水溶液"),
+    button("Command3", 3480, 5880, 1455, 375, "炭酸水"),
+    button("Command2", 1920, 5880, 1455, 375, "砂糖水"),
+    textBox("Text12", 3120, 960, 2535, 1815).back(kWindow),
+    textBox("Text13", 6000, 960, 2535, 1815).back(kWindow),
+    textBox("Text14", 8880, 960, 2535, 1815).back(kWindow),
+    textBox("Text18", 8880, 3240, 2535, 1815).back(kWindow),
+    textBox("Text17", 6000, 3240, 2535, 1815).back(kWindow),
+    textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow),
+    textBox("Text15", 240, 3240, 2535, 1815).back(kWindow),
+    textBox("Text11", 240, 960, 2535, 1815).back(kWindow),
+    textBox("Text1", 4800, 120, 5895, 255).readOnly().back(kWhite).fore(0xFF0000).font(12),
+    textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12),
+    button("Command19", 360, 6480, 1455, 375, "戻る").cancel(),
+    textBox("Text2", 360, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text3", 3240, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text4", 6120, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text5", 9000, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text6", 360, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text7", 3240, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text8", 6120, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Text9", 9000, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
+    textBox("Textd2", 360, 1080, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd3", 3240, 1080, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd4", 6120, 1080, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd5", 9000, 1080, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd6", 360, 3360, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd7", 3240, 3360, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd8", 6120, 3360, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd9", 9000, 3360, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Text25", 240, 480, 11175, 330, "４つのヒントから、水溶液の名前を当てよう。")
+        .centre().border().back(kBanner).fore(kWhite).font(11.25),
+    roundRect("Shape10", 8880, 3240, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape9", 6000, 3240, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape8", 3120, 3240, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape7", 240, 3240, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape1", 8880, 960, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape6", 6000, 960, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape5", 3120, 960, 2535, 1815).fill(kWindowColour),
+    roundRect("Shape2", 240, 960, 2535, 1815).fill(kWindowColour),
+};
+
+const platform::WindowSpec kWindowSpec{
+    "mondai2", "４ヒントクイズ", 11730, 7185, kWindow, platform::Border::FixedDialog};
+
+constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
+                                          "Command5", "Command6", "Command7"};
+// The mask over cell k + 1 is number 10 + k.
+constexpr const char* kMasks[] = {"Text11", "Text12", "Text13", "Text14",
+                                  "Text15", "Text16", "Text17", "Text18"};
+// Banners of hints 1 to 4.
+constexpr const char* kBanners[] = {"Text24", "Text23", "Text22", "Text21"};
+// Fields 1 to 9: the answer row, then the eight cells.
+constexpr const char* kValues[] = {"Text1", "Text2", "Text3", "Text4", "Text5",
+                                   "Text6", "Text7", "Text8", "Text9"};
+constexpr const char* kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
+                                     "Textd6", "Textd7", "Textd8", "Textd9"};
+
+// The hint buttons in order: the range each one picks its cell from (hard cells first), its
+// banner, and the button that comes after it.
+struct HintRow {
+    const char* button;
+    int lo, hi;
+    const char* banner;
+    const char* next;
+};
+constexpr HintRow kHints[] = {
+    {"Command11", 7, 8, "Text24", "Command12"},
+    {"Command12", 2, 3, "Text23", "Command13"},
+    {"Command13", 4, 6, "Text22", "Command14"},
+    {"Command14", 1, 1, "Text21", nullptr},
+};
+
+// Kept for the life of the program; made empty at the first opening.
+data::StudyTables& tables()
+{
+    static data::StudyTables t;
+    return t;
+}
+
+} // namespace
+
+Mondai2::Mondai2(QWidget* owner) : FormWindow(owner, kWindowSpec, kControls), m_form(form())
+{
+    connect(m_form.get<QAbstractButton>("Command10"), &QAbstractButton::clicked, this, &Mondai2::start);
+    for (int n = 1; n <= int(std::size(kHints)); ++n)
+        connect(m_form.get<QAbstractButton>(kHints[n - 1].button), &QAbstractButton::clicked, this,
+                [this, n] { openHint(n); });
+    for (const char* b : kAnswerButtons)
+        connect(m_form.get<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] { answer(b); });
+    connect(m_form.get<QAbstractButton>("Command19"), &QAbstractButton::clicked, this, &Mondai2::back);
+
+    m_form.setTabOrder({"Command10", "Command19", "Command11", "Command12", "Command13", "Command14", "Command1",
+                        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
+                       {"Check1"});
+    m_form.widget("Command10")->setFocus();
+}
+
+Mondai2::~Mondai2() = default;
+
+void Mondai2::load()
+{
+    for (const char* b : kAnswerButtons)
+        m_form.hide(b);
+    m_form.show("Command11");
+    for (const char* b : {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
+        m_form.hide(b);
+    data::StudyTables& t = tables();
+    data::loaddata(t.hdata, t.nrec, [] { platform::fatal(QString::fromUtf8(data::kDataFileMissing)); });
+    t.recno = 1;
+    getdata2();
+}
+
+void Mondai2::start()
+{
+    data::StudyTables& t = tables();
+    // The question is read first, so that a data file gone since the window opened leaves the
+    // window as it was. Nothing shows what is read until getdata1, so the pupil still sees the
+    // steps below in their order.
+    if (data::loaddata(t.qdata, t.nrec).stop == data::StopReason::NotOpened) {
+        platform::messageBox(QString::fromUtf8(data::kDataFileMissing));
+        return;
+    }
+    m_form.hide("cover");
+    for (const char* m : kMasks)
+        m_form.show(m);
+    for (const char* b : kAnswerButtons)
+        m_form.show(b);
+    m_form.show("Text10");
+    for (const char* b : kBanners)
+        m_form.hide(b);
+    t.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
+    getdata1();
+    m_form.hide("Command10");
+    m_form.show("Command11");
+}
+
+// Hint n: one cell from the hint's own group, its banner, and the next hint button. The rows
+// differ only where the first hint uncovers the answer row and where the last, having no
+// button after it, clears Text20 before hiding its own button.
+void Mondai2::openHint(int n)
+{
+    const HintRow& h = kHints[n - 1];
+    const int k = data::pickrandom(h.lo, h.hi);
+    m_form.hide("cover");
+    m_form.hide(kMasks[k - 1]);
+    if (n == 1)
+        m_form.hide("Text10");
+    if (!h.next)
+        m_form.hide("Text20");
+    m_form.hide(h.button);
+    if (h.next) {
+        m_form.show(h.next);
+        m_form.hide("Text20");
+    }
+    for (const char* b : kBanners)
+        m_form.setShown(b, std::strcmp(b, h.banner) == 0);
+}
+
+void Mondai2::answer(const char* button)
+{
+    // The caption as the program gives it, not as a widget style may have decorated it.
+    if (m_form.text("Text1") != m_form.caption(button)) {
+        showPopup(kHazure, m_hazure);
+        // Before the fourth hint a wrong answer blocks the row until the next hint.
+        m_form.setShown("Text20", !m_form.isShown("Text21"));
+        m_form.hide(button);
+    } else {
+        showPopup(kAtari, m_atari); // it gives back the start button as it closes
+        m_form.show("Text10");
+        m_form.show("cover");
+    }
+}
+
+void Mondai2::showPopup(const PopupKind& kind, QPointer<Popup>& slot)
+{
+    Popup popup(kind, m_form, this);
+    slot = &popup;
+    popup.load();
+    popup.exec();
+}
+
+void Mondai2::back()
+{
+    for (Popup* p : {m_atari.data(), m_hazure.data()})
+        if (p)
+            p->player().setCommand(QStringLiteral("close"));
+    close();
+}
+
+void Mondai2::getdata1()
+{
+    const data::StudyTables& t = tables();
+    for (int f = 1; f <= int(std::size(kValues)); ++f)
+        m_form.setText(kValues[f - 1], t.qdata.cell(t.recno, f));
+}
+
+void Mondai2::getdata2()
+{
+    const data::StudyTables& t = tables();
+    for (int f = 1; f <= int(std::size(kCaptions)); ++f)
+        m_form.setText(kCaptions[f - 1], t.hdata.cell(t.recno, f));
+}
+
+void openMondai2(QWidget* owner)
+{
+    Mondai2 window(owner);
+    window.load();
+    window.exec();
+}
+
+} // namespace quiz

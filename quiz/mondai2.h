@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/formwindow.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace quiz {
+
+class Popup;
+struct PopupKind;
+
+// The four-hint quiz. The program picks a solution; each hint button opens one card from its
+// own group, hard to easy; the answer buttons can be reached from the first hint on.
+class Mondai2 : public platform::FormWindow {
+    Q_OBJECT
+public:
+    explicit Mondai2(QWidget* owner);
+    ~Mondai2() override;
+
+    // The window's load: the heading record's captions go in under the cover. A data file
+    // that cannot be opened ends the program.
+    void load();
+
+    // The popup on screen at the moment, if any.
+    [[nodiscard]] Popup* atari() const { return m_atari; }
+    [[nodiscard]] Popup* hazure() const { return m_hazure; }
+
+private:
+    void start();
+    void openHint(int hint); // 1 to 4
+    void answer(const char* button);
+    void back();
+    void getdata1();
+    void getdata2();
+    void showPopup(const PopupKind& kind, QPointer<Popup>& slot);
+
+    form::Form& m_form;
+    QPointer<Popup> m_atari;
+    QPointer<Popup> m_hazure;
+};
+
+// Opens the quiz modally over owner, centred on it, and returns when it has closed.
+void openMondai2(QWidget* owner);
+
+} // namespace quiz

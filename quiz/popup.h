@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/formwindow.h"
+
+#include <span>
+
+namespace form {
+class Form;
+}
+
+namespace platform {
+class MMControl;
+}
+
+namespace quiz {
+
+// One feedback popup's own data: its window, its controls, its sound and what it does to the
+// quiz as it closes.
+struct PopupKind {
+    platform::WindowSpec window;
+    std::span<const form::Control> table;
+    const char* sound;
+    bool showsStartAgain; // atari gives the quiz its start button back
+};
+
+extern const PopupKind kAtari;  // correct: red, "○" "正解", 1200 ms
+extern const PopupKind kHazure; // wrong: blue, "×" "残念", 700 ms
+
+// A small borderless window over the quiz that plays its sound as it loads and closes itself
+// on the first tick of its timer. The quiz shows it modally; nothing else can close it.
+class Popup : public platform::FormWindow {
+    Q_OBJECT
+public:
+    Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow);
+    ~Popup() override;
+
+    // The load: plays the sound if the quiz's "サウンドあり" is ticked, then starts the timer.
+    void load();
+
+    [[nodiscard]] platform::MMControl& player() { return *m_player; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void tick();
+
+    const PopupKind& m_kind;
+    form::Form& m_quiz;
+    platform::MMControl* m_player;
+    bool m_closing = false;
+};
+
+} // namespace quiz
