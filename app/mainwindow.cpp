@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "menu.h"
 #include "singlecopy.h"
 
 #include "platform/form.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow()
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
 
+    buildMenu(this, m_helpfile);
     buildStatusBar();
 
     // The inside size does not count the menu bar, which comes on top of it.
