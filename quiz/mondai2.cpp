@@ -149,6 +149,9 @@ Mondai2::Mondai2(QWidget* owner) : FormWindow(owner, kWindowSpec, kControls), m_
 
 Mondai2::~Mondai2() = default;
 
+Popup* Mondai2::atari() const { return m_atari; }
+Popup* Mondai2::hazure() const { return m_hazure; }
+
 void Mondai2::load()
 {
     for (const char* b : kAnswerButtons)

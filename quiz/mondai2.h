@@ -24,8 +24,8 @@ public:
     void load();
 
     // The popup on screen at the moment, if any.
-    [[nodiscard]] Popup* atari() const { return m_atari; }
-    [[nodiscard]] Popup* hazure() const { return m_hazure; }
+    [[nodiscard]] Popup* atari() const;
+    [[nodiscard]] Popup* hazure() const;
 
 private:
     void start();
