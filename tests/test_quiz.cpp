@@ -155,6 +155,8 @@ private slots:
 
     void walk_data();
     void walk();
+    void hintsWithinOneSecondOpenACellEachFromTheirGroups_data();
+    void hintsWithinOneSecondOpenACellEachFromTheirGroups();
     void keyboardReachesOnlyWhatCanBeSeen_data();
     void keyboardReachesOnlyWhatCanBeSeen();
     void popupsAreModalCentredAndCloseOnTime_data();
@@ -380,6 +382,42 @@ void QuizTest::walk()
         QCOMPARE(f.text(QStringLiteral("Textd%1").arg(field).toLatin1().constData()), kHeads[field - 1]);
     QVERIFY(!f.isReachable("Text1") && !f.isReachable("Textd1"));
     QVERIFY(f.isReachable("Text19"));
+}
+
+// All four hints at one clock reading, so every pick reseeds alike: still one new cell per
+// hint, each from its own group, the fourth always cell 2.
+void QuizTest::hintsWithinOneSecondOpenACellEachFromTheirGroups_data()
+{
+    QTest::addColumn<QString>("reading");
+    for (const char* r : {"00:00:00", "09:05:31", "12:34:56", "17:59:07", "23:59:59"})
+        QTest::newRow(r) << QString::fromLatin1(r);
+}
+
+void QuizTest::hintsWithinOneSecondOpenACellEachFromTheirGroups()
+{
+    QFETCH(QString, reading);
+    m_clock = reading;
+    auto w = openQuiz();
+    QVERIFY(w);
+    form::Form& f = w->form();
+    clickAt(w.get(), f, "Command10");
+    const QStringList groups[] = {words("Text17 Text18"), words("Text12 Text13"), words("Text14 Text15 Text16"),
+                                  words("Text11")};
+    const char* const hints[] = {"Command11", "Command12", "Command13", "Command14"};
+    QStringList opened;
+    for (int n = 0; n < 4; ++n) {
+        clickAt(w.get(), f, hints[n]);
+        QStringList now;
+        for (const char* m : kMasks)
+            if (!f.isShown(m))
+                now << QString::fromLatin1(m);
+        QCOMPARE(now.size(), n + 1);
+        for (const QString& m : std::as_const(opened))
+            now.removeOne(m);
+        QCOMPARE(now.size(), 1);
+        QVERIFY2(groups[n].contains(now[0]), qPrintable(now[0]));
+        opened << now[0];
+    }
 }
 
 // Tab goes round only what can be seen, in the window's order, and Space presses what Tab
