@@ -25,7 +25,7 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 } // namespace
 
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const form::Control> table)
-    : QDialog(owner, flagsFor(spec.border, owner != nullptr))
+    : QDialog(owner, flagsFor(spec.border, owner != nullptr)), m_frameless(spec.border == Border::None)
 {
     setObjectName(QString::fromUtf8(spec.name));
     setWindowTitle(QString::fromUtf8(spec.caption));
@@ -38,6 +38,18 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const f
     setAutoFillBackground(true);
     setSizeGripEnabled(false);
     m_form = new form::Form(this, table);
+}
+
+void FormWindow::setVisible(bool visible)
+{
+    // QDialog centres a window on its owner allowing for a title bar and border that it guesses
+    // from the other windows (10 x 40 pixels when it finds none); a window without a frame
+    // would land that far up and left of centre. It is placed here instead, unless moved.
+    if (visible && m_frameless && parentWidget() && !testAttribute(Qt::WA_Moved) && !isVisible()) {
+        const QRect owner = parentWidget()->window()->geometry();
+        move(owner.x() + (owner.width() - width()) / 2, owner.y() + (owner.height() - height()) / 2);
+    }
+    QDialog::setVisible(visible);
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)

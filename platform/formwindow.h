@@ -34,11 +34,14 @@ public:
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const form::Form& form() const { return *m_form; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     form::Form* m_form;
+    bool m_frameless;
 };
 
 } // namespace platform
