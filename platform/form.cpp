@@ -274,7 +274,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         b->setProperty(kCaption, text);
         b->setChecked(c.isTicked);
         b->setAutoFillBackground(true);
-        setColours(b, c, QPalette::Window, QPalette::WindowText);
+        // A button fills with its Button colour, not Window.
+        setColours(b, c, b->backgroundRole(), QPalette::WindowText);
         w = b;
         break;
     }
