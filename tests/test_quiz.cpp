@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
@@ -113,11 +114,11 @@ QStringList reachable(const form::Form& f)
     return out;
 }
 
-// Centred to within the rounding of frame and size halves.
-bool centredOn(const QWidget& window, const QWidget& owner)
+// Centred to within the rounding of size halves (and of a frame, for a window that has one).
+bool centredOn(const QWidget& window, const QWidget& owner, double slack = 1)
 {
     const QPointF offset = QRectF(window.geometry()).center() - QRectF(owner.geometry()).center();
-    return qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2;
+    return qAbs(offset.x()) <= slack && qAbs(offset.y()) <= slack;
 }
 
 QStringList sorted(QStringList l)
@@ -657,10 +658,13 @@ void QuizTest::opensModallyOverItsOwnerAsLaidOutEveryTime()
             QCOMPARE(d->size(), QSize(782, 479));
             d->activateWindow(); // the offscreen platform leaves that to the window manager
             QTRY_VERIFY(d->isActiveWindow());
-            QVERIFY2(centredOn(*d, owner), qPrintable(QStringLiteral("quiz at %1,%2").arg(d->x()).arg(d->y())));
+            QVERIFY2(centredOn(*d, owner, 3), qPrintable(QStringLiteral("quiz at %1,%2").arg(d->x()).arg(d->y())));
             QVERIFY(f.isTicked("Check1")); // ticked at every opening, whatever the last one left
             QCOMPARE(QApplication::focusWidget(), f.widget("Command10"));
             QCOMPARE(f.text("cover"), QStringLiteral("下のボタンを押して始めましょう。"));
+            // The check box's own background, beyond its text, is the window's.
+            QWidget* box = f.widget("Check1");
+            QCOMPARE(box->grab().toImage().pixelColor(box->width() - 2, box->height() / 2), QColor(0xC0, 0xC0, 0xFF));
             f.get<QCheckBox>("Check1")->setChecked(false);
             checked = true;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
