@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "chart.h"
 #include "singlecopy.h"
 
 #include "platform/form.h"
@@ -48,6 +49,7 @@ MainWindow::MainWindow()
     inside->setAutoFillBackground(true);
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
+    buildChart(m_form->widget("Frame1"));
 
     buildStatusBar();
 
