@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "chart.h"
 #include "menu.h"
 #include "singlecopy.h"
 
@@ -49,6 +50,7 @@ MainWindow::MainWindow()
     inside->setAutoFillBackground(true);
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
+    buildChart(m_form->widget("Frame1"));
 
     buildMenu(this, m_helpfile);
     buildStatusBar();
