@@ -1,0 +1,444 @@
+#include "loaddata.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace data {
+namespace {
+
+// Bytes are split into fields before anything is decoded. That is safe for both encodings we read:
+// no byte of a UTF-8 multibyte sequence is ASCII, and a CP932 trail byte (0x40-0x7E, 0x80-0xFC)
+// is never a comma, quote, line end or blank. It can be 0x5C, the backslash, which is why nothing
+// here gives the backslash a meaning.
+
+constexpr qsizetype kSniffWindow = 64 * 1024;
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+[[nodiscard]] constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
+
+// Pulls the device through a buffer of our own, so a field is gathered in spans rather than byte
+// by byte, and counts what has been consumed. Nothing is read beyond the chunk in use, so a long
+// file costs only as much as reading stopped short of.
+class ByteStream {
+public:
+    explicit ByteStream(QIODevice& device) : m_device(device) {}
+
+    // What is buffered now, refilled when used up; empty at the end of the data or after an error.
+    QByteArrayView available()
+    {
+        if (m_pos == m_len)
+            refill();
+        return QByteArrayView(m_buf.data() + m_pos, m_len - m_pos);
+    }
+    void consume(qsizetype n)
+    {
+        m_pos += n;
+        m_consumed += n;
+    }
+    // The next byte (0-255) or -1 at the end.
+    int peek()
+    {
+        const QByteArrayView a = available();
+        return a.isEmpty() ? -1 : static_cast<unsigned char>(a.front());
+    }
+    int get()
+    {
+        const int c = peek();
+        if (c >= 0)
+            consume(1);
+        return c;
+    }
+    [[nodiscard]] bool atEnd() { return available().isEmpty(); }
+    [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] qint64 consumed() const { return m_consumed; }
+
+private:
+    void refill()
+    {
+        m_pos = 0;
+        m_len = 0;
+        if (m_done)
+            return;
+        // A plain file returns 0 only at its end; that is the only kind of device we are given.
+        const qint64 got = m_device.read(m_buf.data(), qint64(m_buf.size()));
+        if (got < 0) {
+            m_failed = true;
+            m_done = true;
+        } else if (got == 0) {
+            m_done = true;
+        } else {
+            m_len = qsizetype(got);
+        }
+    }
+
+    QIODevice& m_device;
+    std::array<char, 16 * 1024> m_buf{};
+    qsizetype m_pos = 0;
+    qsizetype m_len = 0;
+    qint64 m_consumed = 0;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+enum class FieldResult {
+    Read,         // a field, ended by a comma, a line end or the end of the data
+    AtEnd,        // no field left: the data ended before one began
+    Unterminated, // the data ended inside quotes; the bytes so far are the field
+    DeviceError,
+};
+
+class Tokenizer {
+public:
+    explicit Tokenizer(ByteStream& in) : m_in(in) {}
+
+    // The raw bytes of the field last read.
+    [[nodiscard]] QByteArrayView bytes() const { return m_bytes; }
+
+    FieldResult next()
+    {
+        m_bytes.clear();
+        while (isBlank(m_in.peek()))
+            m_in.consume(1);
+        if (m_in.failed())
+            return FieldResult::DeviceError;
+        if (m_in.atEnd()) {
+            // A comma promises one more field, so "a,b," ends with an empty third field; a line
+            // end promises nothing, which keeps a final line end from counting as a field.
+            const bool promised = m_afterComma;
+            m_afterComma = false;
+            return promised ? FieldResult::Read : FieldResult::AtEnd;
+        }
+        m_afterComma = false;
+        if (m_in.peek() == '"') {
+            m_in.consume(1);
+            if (!gatherUntilQuote())
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Unterminated;
+            // Whatever stands between the closing quote and the next delimiter is not part of the
+            // field; there is no doubled-quote escape.
+            return skipToDelimiter();
+        }
+        const FieldResult r = gatherUnquoted();
+        qsizetype end = m_bytes.size();
+        while (end > 0 && isBlank(m_bytes.at(end - 1)))
+            --end;
+        m_bytes.truncate(end);
+        return r;
+    }
+
+private:
+    // Gathers up to the closing quote and consumes it; false if the data ended first.
+    bool gatherUntilQuote()
+    {
+        for (;;) {
+            const QByteArrayView a = m_in.available();
+            if (a.isEmpty())
+                return false;
+            const void* q = std::memchr(a.data(), '"', size_t(a.size()));
+            const qsizetype n = q ? static_cast<const char*>(q) - a.data() : a.size();
+            m_bytes.append(a.first(n));
+            m_in.consume(n);
+            if (q) {
+                m_in.consume(1);
+                return true;
+            }
+        }
+    }
+
+    FieldResult gatherUnquoted()
+    {
+        for (;;) {
+            const QByteArrayView a = m_in.available();
+            if (a.isEmpty())
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+            const auto* d =
+                std::find_if(a.begin(), a.end(), [](char c) { return c == ',' || c == '\r' || c == '\n'; });
+            const qsizetype n = d - a.begin();
+            m_bytes.append(a.first(n));
+            m_in.consume(n);
+            if (d != a.end())
+                return endAtDelimiter();
+        }
+    }
+
+    FieldResult skipToDelimiter()
+    {
+        for (;;) {
+            const int c = m_in.peek();
+            if (c < 0)
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+            if (c == ',' || c == '\r' || c == '\n')
+                return endAtDelimiter();
+            m_in.consume(1);
+        }
+    }
+
+    // Consumes the delimiter under the cursor. CR LF, a bare CR and a bare LF each end one line.
+    FieldResult endAtDelimiter()
+    {
+        const int c = m_in.get();
+        if (c == ',')
+            m_afterComma = true;
+        else if (c == '\r' && m_in.peek() == '\n')
+            m_in.consume(1);
+        return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+    }
+
+    ByteStream& m_in;
+    QByteArray m_bytes;
+    bool m_afterComma = false;
+};
+
+// Valid UTF-8 throughout the first `window` bytes. A character that starts inside the window is
+// checked whole with the bytes after it, so a window edge cutting a character does not count
+// against the file; the file itself ending inside a character does.
+bool isUtf8(QByteArrayView bytes, qsizetype window)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    const qsizetype limit = std::min(n, window);
+    qsizetype i = 0;
+    while (i < limit) {
+        if (i + 8 <= limit) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        char32_t lowest;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, cp = b & 0x1F, lowest = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, cp = b & 0x0F, lowest = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, cp = b & 0x07, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const unsigned char t = p[i + k];
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+[[nodiscard]] constexpr bool isCp932Lead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+[[nodiscard]] constexpr bool isCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// Turns a field's bytes into text. Bad input never stops reading: what cannot be decoded shows
+// as U+FFFD, and so does a NUL byte, which has no place in a text file and which much of the
+// text handling downstream would take for the end of the string.
+class FieldDecoder {
+public:
+    explicit FieldDecoder(Encoding encoding) : m_encoding(encoding)
+    {
+        if (!m_cp932.isValid())
+            m_cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
+    }
+
+    QString decode(QByteArrayView bytes)
+    {
+        QString text = m_encoding == Encoding::Utf8 ? m_utf8.decode(bytes) : decodeCp932(bytes);
+        if (text.contains(QChar(0)))
+            text.replace(QChar(0), QChar::ReplacementCharacter);
+        return text;
+    }
+
+private:
+    // We walk the character structure ourselves and hand ICU only whole double-byte characters:
+    // Qt drops a lead byte left over at the end without a trace, where we want U+FFFD, and ICU's
+    // table for this code page swaps the control bytes 0x1A, 0x1C and 0x7F, where Windows maps
+    // every byte below 0x80 to itself.
+    QString decodeCp932(QByteArrayView bytes)
+    {
+        QString out;
+        out.reserve(bytes.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                out += QChar(b);
+                ++i;
+            } else if (b >= 0xA1 && b <= 0xDF) {
+                out += QChar(char16_t(0xFF61 + (b - 0xA1))); // half-width katakana
+                ++i;
+            } else if (isCp932Lead(b) && i + 1 < n && isCp932Trail(p[i + 1])) {
+                qsizetype j = i;
+                while (j + 1 < n && isCp932Lead(p[j]) && isCp932Trail(p[j + 1]))
+                    j += 2;
+                appendPairs(out, bytes.sliced(i, j - i));
+                i = j;
+            } else {
+                // A lead byte without its trail (half a character), or 0x80, 0xA0, 0xFD-0xFF,
+                // which are no characters at all.
+                out += QChar::ReplacementCharacter;
+                ++i;
+            }
+        }
+        return out;
+    }
+
+    void appendPairs(QString& out, QByteArrayView pairs)
+    {
+        const qsizetype count = pairs.size() / 2;
+        QString run = m_cp932.isValid() ? m_cp932.decode(pairs) : QString();
+        if (run.size() != count) {
+            // Every well-formed pair is one character; should a converter ever disagree, go
+            // character by character so one bad pair cannot shift the rest.
+            run.clear();
+            for (qsizetype k = 0; k < count; ++k) {
+                const QString one = m_cp932.isValid() ? m_cp932.decode(pairs.sliced(2 * k, 2)) : QString();
+                run += one.size() == 1 ? one.front() : QChar(QChar::ReplacementCharacter);
+            }
+        }
+        for (QChar& c : run) {
+            // ICU marks an illegal sequence with a control character; no pair means one.
+            if (c.unicode() < 0x20)
+                c = QChar::ReplacementCharacter;
+        }
+        out += run;
+    }
+
+    Encoding m_encoding;
+    QStringDecoder m_cp932{"CP932", QStringConverter::Flag::Stateless};
+    // Without ConvertInitialBom the decoder would drop a U+FEFF that begins any field.
+    QStringDecoder m_utf8{QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+};
+
+QString& chosenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
+{
+    ReadReport report;
+    nrec = 0;
+    const qint64 start = device.isSequential() ? 0 : device.pos();
+    if (!device.isReadable()) {
+        report.stop = StopReason::ReadError;
+        report.byteOffset = start;
+        return report;
+    }
+
+    const QByteArray head = device.peek(kSniffWindow + 3);
+    const bool bom = head.startsWith(kUtf8Bom);
+    report.encoding = bom || isUtf8(head, kSniffWindow) ? Encoding::Utf8 : Encoding::Cp932;
+
+    ByteStream in(device);
+    if (bom) {
+        for (int k = 0; k < 3; ++k)
+            in.get();
+    }
+    Tokenizer tokens(in);
+    FieldDecoder decoder(report.encoding);
+
+    int fields = 0;
+    for (;;) {
+        if (in.atEnd()) {
+            report.stop = in.failed() ? StopReason::ReadError : StopReason::EndOfFile;
+            break;
+        }
+        ++nrec;
+        if (nrec > DataTable::kRecords) {
+            report.stop = StopReason::TooManyRecords;
+            fields = 0;
+            break;
+        }
+        fields = 0;
+        bool stopped = false;
+        for (int field = 1; field <= kFieldsPerRecord && !stopped; ++field) {
+            const FieldResult r = tokens.next();
+            switch (r) {
+            case FieldResult::AtEnd:
+                report.stop = StopReason::RecordCutShort;
+                stopped = true;
+                break;
+            case FieldResult::DeviceError:
+                // The field in progress may be missing bytes the device never gave us; leave its
+                // cell as it was.
+                report.stop = StopReason::ReadError;
+                stopped = true;
+                break;
+            case FieldResult::Unterminated:
+            case FieldResult::Read:
+                // An unterminated quote still keeps its text: that is all the file has for the
+                // field, and seeing it tells whoever edits the file where the quote is missing.
+                table.setCell(nrec, field, decoder.decode(tokens.bytes()));
+                fields = field;
+                if (r == FieldResult::Unterminated) {
+                    report.stop = StopReason::UnterminatedQuote;
+                    stopped = true;
+                }
+                break;
+            }
+        }
+        if (stopped)
+            break;
+    }
+
+    report.records = nrec;
+    report.fields = fields;
+    report.byteOffset = start + in.consumed();
+    return report;
+}
+
+QString dataFolder()
+{
+    const QString& chosen = chosenFolder();
+    return chosen.isEmpty() ? QCoreApplication::applicationDirPath() : chosen;
+}
+
+void setDataFolder(const QString& folder) { chosenFolder() = folder; }
+
+QString dataFilePath() { return dataFolder() + QLatin1Char('/') + QLatin1String(kDataFileName); }
+
+ReadReport loaddata(DataTable& table, qint16& nrec, const OpenFailurePolicy& onOpenFailure)
+{
+    const QString path = dataFilePath();
+    QFile file(path);
+    // A FIFO or a device node of that name would block, read as empty or never end, and a folder
+    // is no file either: only a regular file (or a link to one) is a data file.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (onOpenFailure)
+            onOpenFailure();
+        ReadReport report;
+        report.stop = StopReason::NotOpened;
+        return report;
+    }
+    return readRecords(file, table, nrec);
+}
+
+} // namespace data
