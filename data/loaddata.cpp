@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace data {
@@ -24,18 +23,33 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 [[nodiscard]] constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
 
 // Pulls the device through a buffer of our own, so a field is gathered in spans rather than byte
-// by byte, and counts what has been consumed. Nothing is read beyond the chunk in use, so a long
-// file costs only as much as reading stopped short of.
+// by byte, and counts what has been consumed. Nothing is read beyond the window asked for or the
+// chunk in use, so a long file costs only as much as reading stopped short of. A device may hand
+// out fewer bytes per read than asked (a pipe, a slow file system); nothing here relies on more.
 class ByteStream {
 public:
     explicit ByteStream(QIODevice& device) : m_device(device) {}
 
+    // Reads ahead until `count` bytes are buffered or the data ends; returns what is buffered.
+    QByteArrayView lookAhead(qsizetype count)
+    {
+        if (m_pos > 0) {
+            m_buf.remove(0, m_pos);
+            m_pos = 0;
+        }
+        while (m_buf.size() < count && !m_done)
+            readMore(std::min(kChunk, count - m_buf.size()));
+        return buffered();
+    }
     // What is buffered now, refilled when used up; empty at the end of the data or after an error.
     QByteArrayView available()
     {
-        if (m_pos == m_len)
-            refill();
-        return QByteArrayView(m_buf.data() + m_pos, m_len - m_pos);
+        if (m_pos == m_buf.size()) {
+            m_buf.resize(0);
+            m_pos = 0;
+            readMore(kChunk);
+        }
+        return buffered();
     }
     void consume(qsizetype n)
     {
@@ -56,32 +70,35 @@ public:
         return c;
     }
     [[nodiscard]] bool atEnd() { return available().isEmpty(); }
-    [[nodiscard]] bool failed() const { return m_failed; }
+    // An error the device reported while reading ahead counts only once the bytes before it are used up.
+    [[nodiscard]] bool failed() const { return m_failed && m_pos == m_buf.size(); }
     [[nodiscard]] qint64 consumed() const { return m_consumed; }
 
 private:
-    void refill()
+    static constexpr qsizetype kChunk = 16 * 1024;
+
+    QByteArrayView buffered() const { return QByteArrayView(m_buf).sliced(m_pos); }
+
+    void readMore(qsizetype want)
     {
-        m_pos = 0;
-        m_len = 0;
         if (m_done)
             return;
+        const qsizetype had = m_buf.size();
+        m_buf.resize(had + want);
         // A plain file returns 0 only at its end; that is the only kind of device we are given.
-        const qint64 got = m_device.read(m_buf.data(), qint64(m_buf.size()));
+        const qint64 got = m_device.read(m_buf.data() + had, want);
         if (got < 0) {
             m_failed = true;
             m_done = true;
         } else if (got == 0) {
             m_done = true;
-        } else {
-            m_len = qsizetype(got);
         }
+        m_buf.resize(had + qsizetype(std::max<qint64>(got, 0)));
     }
 
     QIODevice& m_device;
-    std::array<char, 16 * 1024> m_buf{};
+    QByteArray m_buf;
     qsizetype m_pos = 0;
-    qsizetype m_len = 0;
     qint64 m_consumed = 0;
     bool m_done = false;
     bool m_failed = false;
@@ -103,7 +120,7 @@ public:
 
     FieldResult next()
     {
-        m_bytes.clear();
+        m_bytes.resize(0); // keeps the capacity for the next field
         while (isBlank(m_in.peek()))
             m_in.consume(1);
         if (m_in.failed())
@@ -180,6 +197,7 @@ private:
     }
 
     // Consumes the delimiter under the cursor. CR LF, a bare CR and a bare LF each end one line.
+    // The field is complete with its delimiter; a device error just after it belongs to the next.
     FieldResult endAtDelimiter()
     {
         const int c = m_in.get();
@@ -187,7 +205,7 @@ private:
             m_afterComma = true;
         else if (c == '\r' && m_in.peek() == '\n')
             m_in.consume(1);
-        return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+        return FieldResult::Read;
     }
 
     ByteStream& m_in;
@@ -353,15 +371,13 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
         return report;
     }
 
-    const QByteArray head = device.peek(kSniffWindow + 3);
+    ByteStream in(device);
+    // Three bytes past the window, so a character the window cuts can be checked whole.
+    const QByteArrayView head = in.lookAhead(kSniffWindow + 3);
     const bool bom = head.startsWith(kUtf8Bom);
     report.encoding = bom || isUtf8(head, kSniffWindow) ? Encoding::Utf8 : Encoding::Cp932;
-
-    ByteStream in(device);
-    if (bom) {
-        for (int k = 0; k < 3; ++k)
-            in.get();
-    }
+    if (bom)
+        in.consume(3);
     Tokenizer tokens(in);
     FieldDecoder decoder(report.encoding);
 

@@ -100,6 +100,27 @@ private:
     qint64 m_failAt;
 };
 
+// Hands out at most `step` bytes per read, as a pipe or a slow file system may.
+class TrickleDevice : public QIODevice {
+public:
+    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) {}
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min({max, m_step, qint64(m_bytes.size()) - pos()});
+        if (n <= 0)
+            return 0;
+        std::memcpy(out, m_bytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_step;
+};
+
 // Counts the bytes the reader pulls out of a file.
 class CountingDevice : public QIODevice {
 public:
@@ -138,6 +159,8 @@ private slots:
     void readingNeverClearsCells();
     void deviceErrorStopsReading_data();
     void deviceErrorStopsReading();
+    void shortReadsChangeNothing_data();
+    void shortReadsChangeNothing();
     void unopenedDeviceIsReadError();
     void megabyteField_data();
     void megabyteField();
@@ -362,6 +385,45 @@ void TestLoadData::deviceErrorStopsReading()
     QCOMPARE(report.stop, StopReason::ReadError);
     QCOMPARE(report.records, records);
     compareTable(*table, expected, kOld);
+}
+
+void TestLoadData::shortReadsChangeNothing_data()
+{
+    QTest::addColumn<qint64>("step");
+    QTest::newRow("oneByte") << qint64(1);
+    QTest::newRow("twoBytes") << qint64(2);
+    QTest::newRow("fiveBytes") << qint64(5);
+}
+
+void TestLoadData::shortReadsChangeNothing()
+{
+    QFETCH(qint64, step);
+
+    // Every fixture, read whole and read a few bytes at a time: same report, same cells.
+    const QStringList files =
+        QDir(testsupport::fixture({})).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    QVERIFY(files.size() > 20);
+    for (const QString& file : files) {
+        QFile whole(testsupport::fixture(file));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QVERIFY(whole.seek(0));
+        auto expected = std::make_unique<DataTable>();
+        qint16 nrec = 0;
+        const ReadReport wanted = data::readRecords(whole, *expected, nrec);
+
+        TrickleDevice trickle(bytes, step);
+        QVERIFY(trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        auto table = std::make_unique<DataTable>();
+        const ReadReport got = data::readRecords(trickle, *table, nrec);
+        QVERIFY2(got.stop == wanted.stop && got.encoding == wanted.encoding &&
+                     got.records == wanted.records && got.fields == wanted.fields &&
+                     got.byteOffset == wanted.byteOffset,
+                 qPrintable(file));
+        for (int r = 1; r <= DataTable::kRecords; ++r)
+            for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+                QVERIFY2(table->cell(r, f) == expected->cell(r, f), qPrintable(file));
+    }
 }
 
 void TestLoadData::unopenedDeviceIsReadError()
