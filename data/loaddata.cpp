@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace data {
@@ -213,17 +214,20 @@ private:
     bool m_afterComma = false;
 };
 
-// Valid UTF-8 throughout the first `window` bytes. A character that starts inside the window is
-// checked whole with the bytes after it, so a window edge cutting a character does not count
-// against the file; the file itself ending inside a character does.
-bool isUtf8(QByteArrayView bytes, qsizetype window)
+// How far `bytes` is UTF-8: `valid` bytes of whole, valid characters, followed by an invalid
+// sequence (`bad`), by the end, or by a character that the end cuts and that may go on after it.
+struct Utf8Scan {
+    qsizetype valid = 0;
+    bool bad = false;
+};
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    const qsizetype limit = std::min(n, window);
     qsizetype i = 0;
-    while (i < limit) {
-        if (i + 8 <= limit) {
+    while (i < n) {
+        if (i + 8 <= n) {
             quint64 word;
             std::memcpy(&word, p + i, sizeof word);
             if ((word & 0x8080808080808080ULL) == 0) {
@@ -246,21 +250,46 @@ bool isUtf8(QByteArrayView bytes, qsizetype window)
         } else if ((b & 0xF8) == 0xF0) {
             len = 4, cp = b & 0x07, lowest = 0x10000;
         } else {
-            return false;
+            return {i, true};
         }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
+        const qsizetype have = std::min<qsizetype>(len, n - i);
+        for (int k = 1; k < have; ++k) {
             const unsigned char t = p[i + k];
             if ((t & 0xC0) != 0x80)
-                return false;
+                return {i, true};
             cp = (cp << 6) | (t & 0x3F);
         }
+        if (have < len)
+            return {i, false};
         if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+            return {i, true};
         i += len;
     }
-    return true;
+    return {n, false};
+}
+
+// UTF-8 when the first 64 KiB are valid UTF-8. The window is read a chunk at a time and the
+// verdict is in as soon as a bad sequence turns up, which for CP932 text is within its first
+// characters. A character that starts inside the window is judged whole, with the bytes after
+// it, so the window's edge cutting a character does not count against the file; the file itself
+// ending inside a character does.
+Encoding sniffEncoding(ByteStream& in)
+{
+    constexpr qsizetype kChunk = 16 * 1024;
+    qsizetype checked = 0;
+    qsizetype ahead = 0;
+    for (;;) {
+        ahead = std::min(ahead + kChunk, kSniffWindow + 3);
+        const QByteArrayView head = in.lookAhead(ahead);
+        const Utf8Scan scan = scanUtf8(head.sliced(checked));
+        checked += scan.valid;
+        if (checked >= kSniffWindow)
+            return Encoding::Utf8;
+        if (scan.bad)
+            return Encoding::Cp932;
+        if (head.size() < ahead || ahead == kSniffWindow + 3)
+            return checked == head.size() ? Encoding::Utf8 : Encoding::Cp932;
+    }
 }
 
 [[nodiscard]] constexpr bool isCp932Lead(unsigned char b)
@@ -269,84 +298,121 @@ bool isUtf8(QByteArrayView bytes, qsizetype window)
 }
 [[nodiscard]] constexpr bool isCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
+// The double-byte characters of CP932 (60 lead bytes by 188 trail bytes), decoded once with Qt's
+// codec and looked up from then on: one converter call per run of characters cost more than all
+// the rest of reading a file.
+class Cp932Pairs {
+public:
+    static const Cp932Pairs& instance()
+    {
+        static const Cp932Pairs pairs;
+        return pairs;
+    }
+    [[nodiscard]] char16_t at(unsigned char lead, unsigned char trail) const
+    {
+        return m_chars[size_t(leadIndex(lead) * kTrails + trailIndex(trail))];
+    }
+
+private:
+    static constexpr int kLeads = 60;
+    static constexpr int kTrails = 188;
+    static constexpr int leadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
+    static constexpr int trailIndex(unsigned char b) { return b < 0x7F ? b - 0x40 : b - 0x41; }
+
+    Cp932Pairs()
+    {
+        QStringDecoder decoder("CP932", QStringConverter::Flag::Stateless);
+        if (!decoder.isValid())
+            decoder = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
+        QByteArray all;
+        all.reserve(2 * kLeads * kTrails);
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (isCp932Lead(uchar(lead)) && isCp932Trail(uchar(trail))) {
+                    all += char(lead);
+                    all += char(trail);
+                }
+            }
+        }
+        const QString text = decoder.isValid() ? decoder.decode(all) : QString();
+        for (qsizetype k = 0; k < qsizetype(m_chars.size()); ++k) {
+            // Every well-formed pair is one character; should the converter ever disagree, ask it
+            // pair by pair, so that one odd pair cannot shift the rest.
+            QChar c = QChar::ReplacementCharacter;
+            if (text.size() == qsizetype(m_chars.size())) {
+                c = text.at(k);
+            } else if (decoder.isValid()) {
+                const QString one = decoder.decode(QByteArrayView(all).sliced(2 * k, 2));
+                if (one.size() == 1)
+                    c = one.front();
+            }
+            // ICU marks an illegal sequence with a control character, and no pair stands for one
+            // or for half of a surrogate pair.
+            if (c.unicode() < 0x20 || c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+            m_chars[size_t(k)] = c.unicode();
+        }
+    }
+
+    std::array<char16_t, size_t(kLeads* kTrails)> m_chars{};
+};
+
 // Turns a field's bytes into text. Bad input never stops reading: what cannot be decoded shows
 // as U+FFFD, and so does a NUL byte, which has no place in a text file and which much of the
 // text handling downstream would take for the end of the string.
 class FieldDecoder {
 public:
-    explicit FieldDecoder(Encoding encoding) : m_encoding(encoding)
+    explicit FieldDecoder(Encoding encoding)
+        : m_encoding(encoding), m_pairs(encoding == Encoding::Cp932 ? &Cp932Pairs::instance() : nullptr)
     {
-        if (!m_cp932.isValid())
-            m_cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
     }
 
     QString decode(QByteArrayView bytes)
     {
-        QString text = m_encoding == Encoding::Utf8 ? m_utf8.decode(bytes) : decodeCp932(bytes);
+        if (m_encoding == Encoding::Cp932)
+            return decodeCp932(bytes);
+        QString text = m_utf8.decode(bytes);
         if (text.contains(QChar(0)))
             text.replace(QChar(0), QChar::ReplacementCharacter);
         return text;
     }
 
 private:
-    // We walk the character structure ourselves and hand ICU only whole double-byte characters:
-    // Qt drops a lead byte left over at the end without a trace, where we want U+FFFD, and ICU's
+    // We walk the character structure ourselves rather than hand the field to Qt's codec: Qt
+    // drops a lead byte left over at the end without a trace, where we want U+FFFD, and ICU's
     // table for this code page swaps the control bytes 0x1A, 0x1C and 0x7F, where Windows maps
     // every byte below 0x80 to itself.
-    QString decodeCp932(QByteArrayView bytes)
+    QString decodeCp932(QByteArrayView bytes) const
     {
-        QString out;
-        out.reserve(bytes.size());
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const qsizetype n = bytes.size();
         qsizetype i = 0;
         while (i < n) {
             const unsigned char b = p[i];
             if (b < 0x80) {
-                out += QChar(b);
+                *d++ = b == 0 ? char16_t(QChar::ReplacementCharacter) : char16_t(b);
                 ++i;
             } else if (b >= 0xA1 && b <= 0xDF) {
-                out += QChar(char16_t(0xFF61 + (b - 0xA1))); // half-width katakana
+                *d++ = char16_t(0xFF61 + (b - 0xA1)); // half-width katakana
                 ++i;
             } else if (isCp932Lead(b) && i + 1 < n && isCp932Trail(p[i + 1])) {
-                qsizetype j = i;
-                while (j + 1 < n && isCp932Lead(p[j]) && isCp932Trail(p[j + 1]))
-                    j += 2;
-                appendPairs(out, bytes.sliced(i, j - i));
-                i = j;
+                *d++ = m_pairs->at(b, p[i + 1]);
+                i += 2;
             } else {
                 // A lead byte without its trail (half a character), or 0x80, 0xA0, 0xFD-0xFF,
                 // which are no characters at all.
-                out += QChar::ReplacementCharacter;
+                *d++ = char16_t(QChar::ReplacementCharacter);
                 ++i;
             }
         }
+        out.truncate(d - reinterpret_cast<const char16_t*>(out.constData()));
         return out;
     }
 
-    void appendPairs(QString& out, QByteArrayView pairs)
-    {
-        const qsizetype count = pairs.size() / 2;
-        QString run = m_cp932.isValid() ? m_cp932.decode(pairs) : QString();
-        if (run.size() != count) {
-            // Every well-formed pair is one character; should a converter ever disagree, go
-            // character by character so one bad pair cannot shift the rest.
-            run.clear();
-            for (qsizetype k = 0; k < count; ++k) {
-                const QString one = m_cp932.isValid() ? m_cp932.decode(pairs.sliced(2 * k, 2)) : QString();
-                run += one.size() == 1 ? one.front() : QChar(QChar::ReplacementCharacter);
-            }
-        }
-        for (QChar& c : run) {
-            // ICU marks an illegal sequence with a control character; no pair means one.
-            if (c.unicode() < 0x20)
-                c = QChar::ReplacementCharacter;
-        }
-        out += run;
-    }
-
     Encoding m_encoding;
-    QStringDecoder m_cp932{"CP932", QStringConverter::Flag::Stateless};
+    const Cp932Pairs* m_pairs;
     // Without ConvertInitialBom the decoder would drop a U+FEFF that begins any field.
     QStringDecoder m_utf8{QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
@@ -372,12 +438,12 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
     }
 
     ByteStream in(device);
-    // Three bytes past the window, so a character the window cuts can be checked whole.
-    const QByteArrayView head = in.lookAhead(kSniffWindow + 3);
-    const bool bom = head.startsWith(kUtf8Bom);
-    report.encoding = bom || isUtf8(head, kSniffWindow) ? Encoding::Utf8 : Encoding::Cp932;
-    if (bom)
+    if (in.lookAhead(3).startsWith(kUtf8Bom)) {
+        report.encoding = Encoding::Utf8;
         in.consume(3);
+    } else {
+        report.encoding = sniffEncoding(in);
+    }
     Tokenizer tokens(in);
     FieldDecoder decoder(report.encoding);
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <memory>
@@ -159,6 +160,7 @@ private slots:
     void readingNeverClearsCells();
     void deviceErrorStopsReading_data();
     void deviceErrorStopsReading();
+    void everyDoubleByteCharacterAsTheCodecHasIt();
     void shortReadsChangeNothing_data();
     void shortReadsChangeNothing();
     void unopenedDeviceIsReadError();
@@ -385,6 +387,37 @@ void TestLoadData::deviceErrorStopsReading()
     QCOMPARE(report.stop, StopReason::ReadError);
     QCOMPARE(report.records, records);
     compareTable(*table, expected, kOld);
+}
+
+void TestLoadData::everyDoubleByteCharacterAsTheCodecHasIt()
+{
+    // Every lead byte with every trail byte in one field, against Qt's CP932 codec asked one
+    // character at a time (where it marks an illegal pair with a control character, we show U+FFFD).
+    QStringDecoder codec("CP932", QStringConverter::Flag::Stateless);
+    QVERIFY(codec.isValid());
+    QByteArray bytes;
+    QString expected;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            bytes.append(pair, 2);
+            const QString one = codec.decode(QByteArrayView(pair, 2));
+            QCOMPARE(one.size(), 1);
+            expected += one.front().unicode() < 0x20 ? kBad : one.front();
+        }
+    }
+    QCOMPARE(expected.size(), 60 * 188);
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = readBytes(bytes + ",b,c,d,e,f,g,h,i,j", *table, nrec);
+    QCOMPARE(report.encoding, Encoding::Cp932);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QVERIFY(table->cell(1, 1) == expected);
+    QCOMPARE(table->cell(1, 2), u"b"_s);
 }
 
 void TestLoadData::shortReadsChangeNothing_data()
