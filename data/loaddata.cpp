@@ -112,6 +112,13 @@ enum class FieldResult {
     DeviceError,
 };
 
+// The field rules. Blanks (space, tab) in front of a field are skipped. A quoted field runs to
+// the next quote, commas and line ends inside it kept, and whatever follows its closing quote up
+// to the next delimiter is dropped. An unquoted field runs to a comma or a line end and loses
+// its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and a bare LF each end
+// a line, since a file passed between systems may carry any of them. A line holding nothing is
+// one empty field: that is what an unquoted field between two line ends is, and it makes blank
+// lines after the last record begin a record that the end of the file then cuts short.
 class Tokenizer {
 public:
     explicit Tokenizer(ByteStream& in) : m_in(in) {}
