@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
