@@ -238,6 +238,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             t->setLineWidth(1);
             t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            t->setTabChangesFocus(true); // Tab moves on, as in every other text box
             t->document()->setDocumentMargin(1);
             QTextOption option = t->document()->defaultTextOption();
             option.setAlignment(horizontal(c.alignment));

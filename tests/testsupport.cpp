@@ -36,8 +36,10 @@ void privateXdgFolders()
         qputenv(var, QFile::encodeName(dir));
     }
 }
+// Runs before main(), so before QApplication reads any of these variables.
+const struct PrivateXdg {
+    PrivateXdg() { privateXdgFolders(); }
+} privateXdg;
 } // namespace
 
 } // namespace testsupport
-
-Q_CONSTRUCTOR_FUNCTION(testsupport::privateXdgFolders)

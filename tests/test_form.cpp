@@ -1,0 +1,184 @@
+#include "platform/fonts.h"
+#include "platform/form.h"
+#include "platform/formwindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace form;
+
+namespace {
+
+// A small window in the shape of the study windows: a cover over two buttons, a mask over
+// a value box, a half-covered button, a label and a line that cover nothing.
+const platform::WindowSpec kWindow{"probe", "probe", 6000, 3000, 0xC0C0FF, platform::Border::FixedDialog};
+const Control kTable[] = {
+    textBox("cover", 0, 0, 3000, 1500, "cover").readOnly().centre(),
+    textBox("mask", 3000, 0, 1500, 375).back(0xE0E0E0),
+    label("Label1", 0, 1500, 3000, 300, "a label over buttons covers nothing"),
+    line("Line1", 0, 1600, 6000, 1600).width(3),
+    button("under1", 300, 300, 1200, 375, "一"),
+    button("under2", 1500, 300, 1200, 375, "二"),
+    button("half", 2400, 900, 1200, 375, "半分"),
+    button("free", 300, 1600, 1200, 375, "自由"),
+    button("back", 1800, 1600, 1200, 375, "戻る").cancel(),
+    textBox("value", 3000, 0, 1500, 375, "value").readOnly(),
+    textBox("multi", 3000, 1000, 2000, 600, "一行目\r\n二行目\r\n").multiLine().border(),
+};
+
+struct Probe {
+    platform::FormWindow window{nullptr, kWindow, kTable};
+    Form& f = window.form();
+    Probe()
+    {
+        f.setTabOrder({"under1", "under2", "half", "free", "back"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPushButton* button(const char* name) const { return f.get<QPushButton>(name); }
+};
+
+// Clicks where a pupil would: on whatever widget lies at that point of the window.
+void clickAt(QWidget* window, QPoint pos)
+{
+    QWidget* target = window->childAt(pos);
+    if (!target)
+        target = window;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, pos));
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { platform::setUpApplication(*qApp); }
+
+    void coveredControlsAreOffScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("wholly under the cover") << "under1" << false;
+        QTest::newRow("second under the cover") << "under2" << false;
+        QTest::newRow("half out of the cover") << "half" << true;
+        QTest::newRow("only a label and a line above") << "free" << true;
+        QTest::newRow("value under its mask") << "value" << false;
+        QTest::newRow("the mask itself") << "mask" << true;
+    }
+    void coveredControlsAreOffScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, reachable);
+        Probe p;
+        const QByteArray n = name.toUtf8();
+        QVERIFY(p.f.isShown(n.constData()));
+        QCOMPARE(p.f.isReachable(n.constData()), reachable);
+        QCOMPARE(p.f.widget(n.constData())->isVisible(), reachable);
+    }
+
+    void coveredButtonIgnoresClicksAndComesBackWhenUncovered()
+    {
+        Probe p;
+        QSignalSpy clicked(p.button("under1"), &QPushButton::clicked);
+        // A click where the covered button lies lands on the cover.
+        QCOMPARE(p.window.childAt(form::px(900), form::px(480)), p.f.widget("cover"));
+        clickAt(&p.window, QPoint(form::px(900), form::px(480)));
+        QCOMPARE(clicked.count(), 0);
+        p.f.hide("cover");
+        QVERIFY(p.f.isReachable("under1"));
+        QTest::mouseClick(p.button("under1"), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        p.f.show("cover");
+        QVERIFY(!p.f.isReachable("under1"));
+        QVERIFY(p.f.isShown("under1"));
+    }
+
+    void tabSkipsCoveredControls()
+    {
+        Probe p;
+        p.window.activateWindow();
+        p.button("half")->setFocus();
+        QTest::keyClick(&p.window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p.button("free"));
+        QTest::keyClick(&p.window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p.button("back"));
+        // Around the chain: under1 and under2 are covered, so Tab goes from the end to "half"
+        // by way of the text boxes, never to a covered button.
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(&p.window, Qt::Key_Tab);
+            const QWidget* w = QApplication::focusWidget();
+            QVERIFY(w != p.button("under1") && w != p.button("under2") && w != p.f.widget("value"));
+        }
+        p.f.hide("cover");
+        p.button("half")->setFocus();
+        QTest::keyClick(&p.window, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), p.button("under2"));
+    }
+
+    void spaceOnAFocusedButtonThatGetsCoveredDoesNothing()
+    {
+        Probe p;
+        p.f.hide("cover");
+        p.button("under1")->setFocus();
+        QSignalSpy clicked(p.button("under1"), &QPushButton::clicked);
+        p.f.show("cover");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p.window, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    void escapeClicksTheCancelButtonOnly()
+    {
+        Probe p;
+        QSignalSpy back(p.button("back"), &QPushButton::clicked);
+        QSignalSpy rejected(&p.window, &QDialog::rejected);
+        QTest::keyClick(&p.window, Qt::Key_Escape);
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(rejected.count(), 0);
+
+        const Control noCancel[] = {button("ok", 0, 0, 1200, 375, "OK")};
+        platform::FormWindow plain(nullptr, kWindow, noCancel);
+        plain.show();
+        QSignalSpy plainRejected(&plain, &QDialog::rejected);
+        QTest::keyClick(&plain, Qt::Key_Escape);
+        QCOMPARE(plainRejected.count(), 0);
+        QVERIFY(plain.isVisible());
+    }
+
+    void textsAreLiteralAndKeepTheirLineEnds()
+    {
+        Probe p;
+        QCOMPARE(p.f.text("multi"), QStringLiteral("一行目\r\n二行目\r\n"));
+        p.f.setText("value", QStringLiteral("<b>x</b>"));
+        QCOMPARE(p.f.get<QLineEdit>("value")->displayText(), QStringLiteral("<b>x</b>"));
+        p.f.setText("multi", QStringLiteral("<img src=\"/etc/passwd\">\r\nz"));
+        QCOMPARE(p.f.get<QPlainTextEdit>("multi")->toPlainText(), QStringLiteral("<img src=\"/etc/passwd\">\nz"));
+        QCOMPARE(p.f.caption("back"), QStringLiteral("戻る"));
+    }
+
+    void layoutIsInTwips()
+    {
+        Probe p;
+        QCOMPARE(p.window.size(), QSize(400, 200));
+        QCOMPARE(p.f.widget("back")->geometry(), QRect(120, 107, 80, 25));
+        QCOMPARE(p.window.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xFF));
+    }
+
+    void stackingFollowsTheTable()
+    {
+        Probe p;
+        // A click on the half-covered button's covered part lands on the cover, its free part
+        // on the button.
+        QSignalSpy clicked(p.button("half"), &QPushButton::clicked);
+        clickAt(&p.window, QPoint(form::px(2600), form::px(1000)));
+        QCOMPARE(clicked.count(), 0);
+        clickAt(&p.window, QPoint(form::px(3400), form::px(1000)));
+        QCOMPARE(clicked.count(), 1);
+    }
+};
+
+QTEST_MAIN(FormTest)
+#include "test_form.moc"

@@ -1,0 +1,128 @@
+#include "app/mainwindow.h"
+#include "app/opening.h"
+#include "app/singlecopy.h"
+
+#include "platform/endprogram.h"
+#include "platform/fonts.h"
+#include "platform/form.h"
+#include "platform/msgbox.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+struct Seams {
+    QList<platform::MessageBoxCall> boxes;
+    QStringList visibleWhenAsked; // top-level windows on screen while a box was up
+    int ends = 0;
+    Seams()
+    {
+        platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
+            boxes << call;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    visibleWhenAsked << w->objectName();
+            return platform::kAnswerOk;
+        });
+        platform::setEndHandler([this] { ++ends; });
+    }
+    ~Seams()
+    {
+        platform::setMessageBoxHandler({});
+        platform::setEndHandler({});
+    }
+};
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { platform::setUpApplication(*qApp); }
+
+    // Runs first: the lock of this process is not taken yet, so a holder of our own plays
+    // the copy that runs already.
+    void secondCopyIsRefusedBeforeAnyWindowShows()
+    {
+        platform::SingleInstance firstCopy;
+        QVERIFY(firstCopy.acquire());
+        Seams seams;
+        app::Opening splash;
+        splash.show();
+        app::MainWindow main;
+        main.load();
+        QCOMPARE(seams.boxes.size(), 1);
+        QCOMPARE(seams.boxes[0].text, QStringLiteral("すでに実行されています"));
+        QCOMPARE(seams.boxes[0].style, platform::kOkOnly);
+        QCOMPARE(seams.boxes[0].title, QStringLiteral("miretona"));
+        QCOMPARE(seams.ends, 1);
+        QVERIFY(seams.visibleWhenAsked.isEmpty());
+        QVERIFY(!splash.isVisible());
+    }
+
+    void loadClosesTheSplashAndNamesTheHelpFile_data()
+    {
+        QTest::addColumn<bool>("withSplash");
+        QTest::newRow("splash open") << true;
+        QTest::newRow("no splash") << false;
+    }
+    void loadClosesTheSplashAndNamesTheHelpFile()
+    {
+        QFETCH(bool, withSplash);
+        Seams seams;
+        app::Opening splash;
+        if (withSplash)
+            splash.show();
+        app::MainWindow main;
+        main.load();
+        QVERIFY(!splash.isVisible());
+        QVERIFY(seams.boxes.isEmpty());
+        QCOMPARE(seams.ends, 0);
+        QCOMPARE(main.helpfile(), QStringLiteral("miretona.chm"));
+    }
+
+    void splashHandsOverOnItsFirstTick()
+    {
+        app::Opening splash;
+        QSignalSpy handOver(&splash, &app::Opening::handOver);
+        splash.show();
+        QVERIFY(handOver.wait(5000));
+        QTest::qWait(700);
+        QCOMPARE(handOver.count(), 1);
+        QCOMPARE(splash.size(), QSize(249, 97));
+    }
+
+    void mainWindowFrameAndFocus()
+    {
+        Seams seams;
+        app::MainWindow main;
+        main.load();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        form::Form& f = main.form();
+        QCOMPARE(main.windowTitle(), QStringLiteral("ミレトナ"));
+        QVERIFY(!main.windowIcon().isNull());
+        QCOMPARE(main.centralWidget()->size(), QSize(780, 432));
+        QCOMPARE(main.statusBar()->height(), 25);
+        QCOMPARE(main.height(), 457 + main.menuBar()->height());
+        QCOMPARE(f.widget("Command8")->geometry(), QRect(24, 392, 89, 25));
+        QCOMPARE(f.widget("Command1")->geometry(), QRect(136, 392, 89, 25));
+        QCOMPARE(f.widget("Frame1")->geometry(), QRect(8, 8, 761, 361));
+        QCOMPARE(f.caption("Command8"), QStringLiteral("暗記練習"));
+        QCOMPARE(f.caption("Command1"), QStringLiteral("４ヒントクイズ"));
+        QCOMPARE(QApplication::focusWidget(), f.widget("Command8"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.widget("Command1"));
+        QVERIFY(!(main.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(main.windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"
