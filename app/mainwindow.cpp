@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "chart.h"
+#include "menu.h"
 #include "singlecopy.h"
 
 #include "platform/form.h"
@@ -48,7 +50,9 @@ MainWindow::MainWindow()
     inside->setAutoFillBackground(true);
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
+    buildChart(m_form->widget("Frame1"));
 
+    buildMenu(this, m_helpfile);
     buildStatusBar();
 
     // The inside size does not count the menu bar, which comes on top of it.

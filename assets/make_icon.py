@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
+import struct
+import zlib
+
 # Draws the program icon (a flask with blue liquid) as a 32 x 32 XPM in the 16 classic colours.
-# Run it from this folder after changing the drawing; the XPM is committed.
+# Run it from this folder after changing the drawing; the XPM (the program's own icon) and a
+# PNG of it (for the desktop's icon theme) are committed.
 W = H = 32
 pal = {'.': 'None', 'k': '#000000', 'b': '#0000FF', 'c': '#00FFFF', 'w': '#FFFFFF',
        'g': '#C0C0C0', 'y': '#FFFF00'}
@@ -42,3 +46,19 @@ out = ['/* XPM */', 'static const char* const miretona_xpm[] = {', '"%d %d %d 1"
 out += ['"%s c %s",' % (c, pal[c]) for c in used]
 out += ['"%s",' % r for r in rows[:-1]] + ['"%s"};' % rows[-1]]
 open('miretona.xpm', 'w').write('\n'.join(out) + '\n')
+
+
+def png(path):
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b''
+    for r in rows:
+        raw += b'\0'
+        for c in r:
+            raw += b'\0\0\0\0' if pal[c] == 'None' else bytes.fromhex(pal[c][1:]) + b'\xff'
+    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0))
+    data += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+    open(path, 'wb').write(data)
+
+
+png('miretona.png')

@@ -92,10 +92,15 @@ protected:
         // Odd widths are centred on the pixel row or column the line names.
         const QPointF shift = (m_width % 2) ? QPointF(0.5, 0.5) : QPointF(0, 0);
         QPointF a = QPointF(m_a) + shift, b = QPointF(m_b) + shift;
-        if (m_a.y() == m_b.y()) { // horizontal: cover both end pixels
-            (a.x() < b.x() ? b : a).rx() += 1;
+        // A flat cap stops at the end point, the middle of the end pixel, and the rasterizer
+        // then drops one end pixel. Pushed out half a pixel at each end, a level or upright
+        // line covers exactly the pixels from one end to the other, whatever its width.
+        if (m_a.y() == m_b.y()) {
+            const qreal out = a.x() < b.x() ? 0.5 : -0.5;
+            a.rx() -= out, b.rx() += out;
         } else if (m_a.x() == m_b.x()) {
-            (a.y() < b.y() ? b : a).ry() += 1;
+            const qreal out = a.y() < b.y() ? 0.5 : -0.5;
+            a.ry() -= out, b.ry() += out;
         }
         p.drawLine(a, b);
     }
@@ -128,6 +133,21 @@ protected:
 
 private:
     bool m_border;
+};
+
+// A multi-line text box. Its first line sits right under the border, as in a classic box:
+// with a 13-pixel line pitch, a box one cell (41 pixels) high holds three whole lines only
+// without a top and bottom inset. The pixel beside each side edge is kept.
+class TextArea : public QPlainTextEdit {
+public:
+    explicit TextArea(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        document()->setDocumentMargin(0);
+        setViewportMargins(1, 0, 1, 0);
+        // The side pixels lie outside the viewport; they take the box's colour, not the window's.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
 };
 
 void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPalette::ColorRole textRole)
@@ -231,7 +251,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::TextBox: {
         if (c.isMultiLine) {
-            auto* t = new QPlainTextEdit(parent);
+            auto* t = new TextArea(parent);
             t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
             t->setReadOnly(c.isReadOnly);
             t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
@@ -239,7 +259,6 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             t->setTabChangesFocus(true); // Tab moves on, as in every other text box
-            t->document()->setDocumentMargin(1);
             QTextOption option = t->document()->defaultTextOption();
             option.setAlignment(horizontal(c.alignment));
             t->document()->setDefaultTextOption(option);
@@ -300,9 +319,11 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     if (c.points > 0)
         w->setFont(platform::pgothic(c.points, c.isBold));
-    if (c.kind == Kind::Label && c.w == 0 && c.h == 0) {
-        w->adjustSize();
-        w->move(area.topLeft());
+    if (c.kind == Kind::Label && (c.w == 0 || c.h == 0)) {
+        // A side given as 0 takes the text's extent, e.g. a centred heading of a stated width.
+        const QSize text = w->sizeHint();
+        w->setGeometry(area.x(), area.y(), c.w == 0 ? text.width() : area.width(),
+                       c.h == 0 ? text.height() : area.height());
     } else if (c.kind != Kind::Line) {
         w->setGeometry(area);
     }

@@ -1,0 +1,53 @@
+#include "menu.h"
+
+#include "ver.h"
+
+#include "platform/endprogram.h"
+#include "platform/msgbox.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace app {
+
+void buildMenu(QMainWindow* main, const QString& helpfile)
+{
+    QMenuBar* bar = main->menuBar();
+    QMenu* faileme = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    faileme->setObjectName(QStringLiteral("faileme"));
+    QAction* end = faileme->addAction(QStringLiteral("終了(&X)"));
+    end->setObjectName(QStringLiteral("endme"));
+    QObject::connect(end, &QAction::triggered, main, [] { endme(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    help->setObjectName(QStringLiteral("help"));
+    QAction* helpAction = help->addAction(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    helpAction->setObjectName(QStringLiteral("helpme"));
+    QObject::connect(helpAction, &QAction::triggered, main, [main, &helpfile] { helpme(main, helpfile); });
+    QAction* about = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+    about->setObjectName(QStringLiteral("verme"));
+    QObject::connect(about, &QAction::triggered, main, [main] { verme(main); });
+}
+
+void endme()
+{
+    // The question ends with one carriage return, as the program has always asked it.
+    if (platform::messageBox(QStringLiteral("終了しますか？\r"), platform::kYesNo | platform::kQuestion,
+                             QStringLiteral("終了")) == platform::kAnswerYes)
+        platform::endProgram();
+}
+
+void helpme(QMainWindow* main, const QString& helpfile)
+{
+    (void)main;
+    (void)helpfile;
+}
+
+void verme(QMainWindow* main)
+{
+    Ver ver(main);
+    ver.exec();
+}
+
+} // namespace app

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# End to end, as a pupil would use the installed program: under Xvfb, with clicks at the
+# designed positions (xdotool) and screenshots read back by pixel colour.
+# Usage: tests/e2e.sh <build folder> [folder for the screenshots]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-$build/e2e-shots}
+mkdir -p "$shots"
+work=$(mktemp -d)
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+display=:$((100 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() { echo "e2e: FAIL: $*" >&2; import -window root "$shots/failure.png" 2>/dev/null || true; exit 1; }
+step() { echo "e2e: $*"; }
+shot() { import -window root "$work/now.png"; }
+keep() { cp "$work/now.png" "$shots/$1.png"; }
+# Colour at a screen point of the last screenshot, as #RRGGBB.
+pixel() {
+  convert "$work/now.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6 | sed 's/^/#/'
+}
+expect_pixel() { # x y colour what
+  local got; got=$(pixel "$1" "$2")
+  [ "${got^^}" = "${3^^}" ] || fail "$4: pixel at $1,$2 is $got, expected $3"
+}
+# Waits for a window with this exact title and prints "id x y width height".
+window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    sleep 0.05
+  done
+  [ -n "$id" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  echo "$id $X $Y $WIDTH $HEIGHT"
+}
+gone() { # title: waits until no visible window has it
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+tw() { echo $(( ($1 + 7) / 15 )); } # twips to pixels
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.25; }
+
+step "start"
+"$prefix/bin/miretona" &
+pids+=($!)
+main=$(window "ミレトナ") || fail "the main window did not appear"
+read -r mid mx my mw mh <<<"$main"
+[ "$mw" -eq 780 ] || fail "main window is $mw pixels wide, expected 780"
+menu=$((mh - 457))
+ix=$mx iy=$((my + menu)) # the inside, below the menu bar
+sleep 0.5
+shot; keep main
+step "chart visible"
+fx=$((ix + $(tw 120))) fy=$((iy + $(tw 120))) # Frame1
+expect_pixel $((fx + $(tw 8040))) $((fy + $(tw 5000))) "#FFC080" "flame colour of limewater"
+expect_pixel $((fx + $(tw 4900))) $((fy + $(tw 2300))) "#FFC0C0" "litmus of the acids"
+expect_pixel $((fx + $(tw 1000))) $((fy + $(tw 400))) "#E0E0E0" "header row"
+
+step "practice: choose, reveal, Esc"
+click $((ix + $(tw 1027))) $((iy + $(tw 6067)))
+practice=$(window "暗記練習") || fail "the practice window did not open"
+read -r pid px py pw ph <<<"$practice"
+shot
+expect_pixel $((px + $(tw 6000))) $((py + $(tw 1760))) "#C0C0FF" "cover before the first choice"
+click $((px + $(tw 1027))) $((py + $(tw 1627))) # 食塩水
+shot
+expect_pixel $((px + $(tw 11300))) $((py + $(tw 1700))) "#E0E0E0" "mask of row 2 after a choice"
+click $((px + $(tw 5047))) $((py + $(tw 1807))) # → of row 2
+shot; keep practice
+expect_pixel $((px + $(tw 11300))) $((py + $(tw 1700))) "#FFFFFF" "row 2 revealed"
+expect_pixel $((px + $(tw 11300))) $((py + $(tw 2180))) "#E0E0E0" "row 3 still masked"
+xdotool key --window "$pid" Escape
+gone "暗記練習" || fail "Esc did not close the practice window"
+
+step "quiz: start, hints, an answer and its popup"
+click $((ix + $(tw 2707))) $((iy + $(tw 6067)))
+quiz=$(window "４ヒントクイズ") || fail "the quiz window did not open"
+read -r qid qx qy qw qh <<<"$quiz"
+button_x=$((qx + $(tw 5827))) button_y=$((qy + $(tw 3007)))
+click "$button_x" "$button_y" # スタート
+click "$button_x" "$button_y" # 第１ヒント
+shot
+expect_pixel $((qx + $(tw 400))) $((qy + $(tw 5450))) "#8080FF" "banner of hint 1"
+for _ in 2 3 4; do click "$button_x" "$button_y"; done
+shot; keep quiz
+# After the fourth hint every answer may be tried: the first popup is wrong or right.
+click $((qx + $(tw 1087))) $((qy + $(tw 6067))) # 食塩水
+shot
+popup=$(pixel $((qx + qw / 2)) $((qy + qh / 2 - 20)))
+case "${popup^^}" in
+  "#FF8080") keep atari; wait_ms=1200 ;;
+  "#8080FF") keep hazure; wait_ms=700 ;;
+  *) fail "no feedback popup over the quiz (centre is $popup)" ;;
+esac
+sleep $(python3 -c "print(($wait_ms + 600) / 1000)")
+shot
+[ "$(pixel $((qx + qw / 2)) $((qy + qh / 2 - 20)))" != "$popup" ] || fail "the popup did not close on time"
+xdotool key --window "$qid" Escape
+gone "４ヒントクイズ" || fail "戻る did not close the quiz"
+
+step "About"
+click $((ix + 80)) $((my + menu / 2))
+xdotool key Down Down Return
+about=$(window "バージョン情報") || fail "the About window did not open"
+read -r aid ax ay aw ah <<<"$about"
+sleep 0.3
+shot; keep about
+click $((ax + $(tw 1867))) $((ay + $(tw 2227)))
+gone "バージョン情報" || fail "OK did not close the About window"
+
+step "a second copy is refused while the first runs"
+"$prefix/bin/miretona" &
+second=$!
+box=$(window "miretona") || fail "the second copy showed no message"
+sleep 0.3
+shot; keep second-copy
+read -r bid _ <<<"$box"
+xdotool key --window "$bid" Return
+for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$second" 2>/dev/null || fail "the second copy did not end"
+kill -0 "${pids[0]}" || fail "the first copy ended too"
+
+step "end confirmation, Yes"
+click $((ix + 28)) $((my + menu / 2))
+xdotool key Down Return
+confirm=$(window "終了") || fail "no end confirmation"
+sleep 0.3
+shot; keep end
+read -r cid _ <<<"$confirm"
+xdotool key --window "$cid" Return
+for _ in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "${pids[0]}" 2>/dev/null || fail "Yes did not end the program"
+step "all passed"

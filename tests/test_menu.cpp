@@ -1,0 +1,131 @@
+#include "app/mainwindow.h"
+#include "app/menu.h"
+#include "app/ver.h"
+
+#include "platform/endprogram.h"
+#include "platform/fonts.h"
+#include "platform/form.h"
+#include "platform/msgbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Counts close events of the main window, so a test can tell that none came after the end.
+class WatchedMain : public app::MainWindow {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++closes;
+        app::MainWindow::closeEvent(e);
+    }
+};
+
+void inspectAbout(app::Ver* ver, const QWidget* main)
+{
+    QCOMPARE(ver->objectName(), QStringLiteral("ver"));
+    QCOMPARE(ver->windowTitle(), QStringLiteral("バージョン情報"));
+    QCOMPARE(ver->size(), QSize(249, 171));
+    QVERIFY(ver->isModal());
+    QVERIFY(!(ver->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    auto* ok = ver->form().get<QPushButton>("Command1");
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
+    QVERIFY(!ok->isDefault() && !ok->autoDefault());
+    QVERIFY((ver->frameGeometry().center() - main->frameGeometry().center()).manhattanLength() <= 2);
+    // Esc is not an answer here.
+    QTest::keyClick(ver, Qt::Key_Escape);
+    QVERIFY(ver->isVisible());
+    QCOMPARE(ver->form().text("Label1"), QStringLiteral("ミレトナ"));
+    QCOMPARE(ver->form().text("Label3"), QStringLiteral("Ver.1.20"));
+    QVERIFY(!ver->form().text("Label2").isEmpty());
+}
+
+} // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { platform::setUpApplication(*qApp); }
+    void cleanup()
+    {
+        platform::setMessageBoxHandler({});
+        platform::setEndHandler({});
+    }
+
+    void menuCaptionsAndAccessKeys()
+    {
+        app::MainWindow main;
+        const QList<QAction*> menus = main.menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("ﾌｧｲﾙ(&F)"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+        QCOMPARE(main.findChild<QAction*>(QStringLiteral("endme"))->text(), QStringLiteral("終了(&X)"));
+        QCOMPARE(main.findChild<QAction*>(QStringLiteral("helpme"))->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+        QCOMPARE(main.findChild<QAction*>(QStringLiteral("verme"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+    }
+
+    void endConfirmation_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("ends");
+        QTest::newRow("yes ends at once") << platform::kAnswerYes << 1;
+        QTest::newRow("no changes nothing") << platform::kAnswerNo << 0;
+    }
+    void endConfirmation()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, ends);
+        QList<platform::MessageBoxCall> asked;
+        int ended = 0;
+        WatchedMain main;
+        main.show();
+        platform::setMessageBoxHandler([&](const platform::MessageBoxCall& c) {
+            asked << c;
+            return answer;
+        });
+        platform::setEndHandler([&] { ++ended; });
+        main.findChild<QAction*>(QStringLiteral("endme"))->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].text, QStringLiteral("終了しますか？") + QChar(13));
+        QCOMPARE(asked[0].style, platform::kYesNo | platform::kQuestion);
+        QCOMPARE(asked[0].style, 36);
+        QCOMPARE(asked[0].title, QStringLiteral("終了"));
+        QCOMPARE(ended, ends);
+        QTest::qWait(50);
+        QCOMPARE(main.closes, 0);
+        QVERIFY(main.isVisible());
+    }
+
+    void aboutOpensModallyAndOkClosesIt()
+    {
+        app::MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* ver = qobject_cast<app::Ver*>(QApplication::activeModalWidget());
+            if (!ver)
+                return;
+            QVERIFY(QTest::qWaitForWindowActive(ver));
+            inspectAbout(ver, &main);
+            checked = !QTest::currentTestFailed();
+            QTest::mouseClick(ver->form().get<QPushButton>("Command1"), Qt::LeftButton);
+        });
+        main.findChild<QAction*>(QStringLiteral("verme"))->trigger();
+        QVERIFY(checked);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(MenuTest)
+#include "test_menu.moc"
