@@ -71,8 +71,7 @@ void BM_OpenMondai1(benchmark::State& state)
 BENCHMARK(BM_OpenMondai1);
 
 // The same two, shown and painted once, as an opening on screen does.
-template <class Make>
-void openAndPaint(benchmark::State& state, Make make)
+template <class Make> void openAndPaint(benchmark::State& state, Make make)
 {
     for (auto _ : state) {
         QDialog* d = make();
@@ -82,7 +81,10 @@ void openAndPaint(benchmark::State& state, Make make)
         delete d;
     }
 }
-void BM_OpenBareDialogShown(benchmark::State& state) { openAndPaint(state, bareDialog); }
+void BM_OpenBareDialogShown(benchmark::State& state)
+{
+    openAndPaint(state, bareDialog);
+}
 BENCHMARK(BM_OpenBareDialogShown);
 void BM_OpenMondai1Shown(benchmark::State& state)
 {
@@ -99,7 +101,8 @@ void BM_SolutionButton(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         button->click();
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
@@ -115,9 +118,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::setUpApplication(app);
     QTemporaryDir folder;
-    if (!folder.isValid() ||
-        !QFile::copy(QStringLiteral(MIRETONA_BENCH_DATA "/practice/miretonadata.csv"),
-                     folder.filePath(QString::fromLatin1(data::kDataFileName))))
+    if (!folder.isValid() || !QFile::copy(QStringLiteral(MIRETONA_BENCH_DATA "/practice/miretonadata.csv"),
+                                          folder.filePath(QString::fromLatin1(data::kDataFileName))))
         return 1;
     data::setDataFolder(folder.path());
 

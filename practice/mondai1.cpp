@@ -16,19 +16,36 @@ using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
 
-const platform::WindowSpec kWindow{"mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, platform::Border::FixedDialog, false};
+const platform::WindowSpec kWindow{
+    "mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, platform::Border::FixedDialog, false};
 
 constexpr Control caption(const char* name, int y, int h = 255)
 {
     return textBox(name, 2280, y, 2295, h).readOnly().right().back(kWhite).font(12);
 }
-constexpr Control value(const char* name, int y) { return textBox(name, 5520, y, 5895, 255).readOnly().back(kWhite).font(12); }
-constexpr Control mask(const char* name, int y, int h = 255) { return textBox(name, 5520, y, 5895, h).back(kMask); }
-constexpr Control solution(const char* name, int y, const char* text) { return button(name, 360, y, 1335, 375, text); }
-constexpr Control reveal(const char* name, int y, int h = 375) { return button(name, 4680, y, 735, h, "→"); }
+constexpr Control value(const char* name, int y)
+{
+    return textBox(name, 5520, y, 5895, 255).readOnly().back(kWhite).font(12);
+}
+constexpr Control mask(const char* name, int y, int h = 255)
+{
+    return textBox(name, 5520, y, 5895, h).back(kMask);
+}
+constexpr Control solution(const char* name, int y, const char* text)
+{
+    return button(name, 360, y, 1335, 375, text);
+}
+constexpr Control reveal(const char* name, int y, int h = 375)
+{
+    return button(name, 4680, y, 735, h, "→");
+}
 
 const Control kControls[] = {
-    textBox("cover", 2160, 480, 9375, 6255, "左のボタンを押して始めましょう。").readOnly().back(0xC0C0FF).fore(0x808080).centre(),
+    textBox("cover", 2160, 480, 9375, 6255, "左のボタンを押して始めましょう。")
+        .readOnly()
+        .back(0xC0C0FF)
+        .fore(0x808080)
+        .centre(),
     mask("Text19", 5520, 855),
     mask("Text18", 5040),
     mask("Text17", 4560),
@@ -77,7 +94,11 @@ const Control kControls[] = {
     value("Text6", 3600).multiLine(),
     textBox("Text1", 4680, 960, 6735, 255).readOnly().back(kLightGreen).font(12),
     textBox("Text25", 2280, 480, 9135, 330, "ミレトナを答え、「→」ボタンを押して確かめよう。")
-        .border().back(0x8080FF).fore(kWhite).centre().font(11.25),
+        .border()
+        .back(0x8080FF)
+        .fore(kWhite)
+        .centre()
+        .font(11.25),
     line("Line6", 120, 120, 120, 6840).colour(kFrameGrey),
     line("Line5", 120, 120, 1920, 120).colour(kFrameGrey),
     line("Line4", 2160, 1440, 11520, 1440).colour(kFrameGrey),
@@ -96,18 +117,20 @@ struct Row {
     const char* reveal;
     const char* mask;
 };
+// clang-format off
 const Row kRows[data::kFieldsPerRecord] = {
-    {"Textd1", "Text1", nullptr, nullptr},
-    {"Textd2", "Text2", "Command2", "Text11"},
-    {"Textd3", "Text3", "Command3", "Text12"},
-    {"Textd4", "Text4", "Command4", "Text13"},
-    {"Textd5", "Text5", "Command5", "Text14"},
-    {"Textd6", "Text6", "Command6", "Text15"},
-    {"Textd7", "Text7", "Command7", "Text16"},
-    {"Textd8", "Text8", "Command8", "Text17"},
-    {"Textd9", "Text9", "Command9", "Text18"},
+    {"Textd1",  "Text1",  nullptr,     nullptr},
+    {"Textd2",  "Text2",  "Command2",  "Text11"},
+    {"Textd3",  "Text3",  "Command3",  "Text12"},
+    {"Textd4",  "Text4",  "Command4",  "Text13"},
+    {"Textd5",  "Text5",  "Command5",  "Text14"},
+    {"Textd6",  "Text6",  "Command6",  "Text15"},
+    {"Textd7",  "Text7",  "Command7",  "Text16"},
+    {"Textd8",  "Text8",  "Command8",  "Text17"},
+    {"Textd9",  "Text9",  "Command9",  "Text18"},
     {"Textd10", "Text10", "Command10", "Text19"},
 };
+// clang-format on
 constexpr std::span<const Row> kMaskedRows = std::span(kRows).subspan(1);
 
 // The data file keeps the solutions in this fixed order, records 2 to 8.
@@ -120,15 +143,18 @@ constexpr Solution kSolutions[] = {
     {"Command16", 6}, {"Command17", 7}, {"Command18", 8},
 };
 
-QString dataFileMissing() { return QString::fromUtf8(data::kDataFileMissing); }
+QString dataFileMissing()
+{
+    return QString::fromUtf8(data::kDataFileMissing);
+}
 
 } // namespace
 
 Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tables(tables())
 {
-    form().setTabOrder({"Command11", "Command12", "Command13", "Command14", "Command15", "Command16", "Command17",
-                        "Command18", "Command19", "Command2", "Command3", "Command4", "Command5", "Command6",
-                        "Command7", "Command8", "Command9", "Command10"});
+    form().setTabOrder({"Command11", "Command12", "Command13", "Command14", "Command15", "Command16",
+                        "Command17", "Command18", "Command19", "Command2", "Command3", "Command4", "Command5",
+                        "Command6", "Command7", "Command8", "Command9", "Command10"});
 
     for (const Solution& s : kSolutions)
         connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
@@ -193,7 +219,10 @@ void Mondai1::getdata()
         form().setText(kRows[field - 1].value, m_tables.qdata.cell(m_tables.recno, field));
 }
 
-void Mondai1::getdata1() { getdata(); }
+void Mondai1::getdata1()
+{
+    getdata();
+}
 
 void Mondai1::getdata2()
 {

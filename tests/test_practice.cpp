@@ -33,14 +33,19 @@ namespace {
 // Rows of the study area: row 1 names the solution, rows 2 to 10 have a reveal button and a mask.
 const QStringList kCaptions = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
                                "Textd6", "Textd7", "Textd8", "Textd9", "Textd10"};
-const QStringList kValues = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8", "Text9", "Text10"};
-const QStringList kMasks = {"Text11", "Text12", "Text13", "Text14", "Text15", "Text16", "Text17", "Text18", "Text19"};
+const QStringList kValues = {"Text1", "Text2", "Text3", "Text4", "Text5",
+                             "Text6", "Text7", "Text8", "Text9", "Text10"};
+const QStringList kMasks = {"Text11", "Text12", "Text13", "Text14", "Text15",
+                            "Text16", "Text17", "Text18", "Text19"};
 const QStringList kReveals = {"Command2", "Command3", "Command4", "Command5", "Command6",
                               "Command7", "Command8", "Command9", "Command10"};
 const QStringList kSolutionButtons = {"Command12", "Command13", "Command14", "Command15",
                                       "Command16", "Command17", "Command18"};
 
-QString dataFile() { return data::dataFilePath(); }
+QString dataFile()
+{
+    return data::dataFilePath();
+}
 
 void writeDataFile(const QByteArray& bytes)
 {
@@ -65,7 +70,10 @@ QStringList fixtureLine(const QByteArray& bytes, int record)
     const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     return lines.value(record - 1).split(QLatin1Char(','));
 }
-QStringList fixtureRecord(int record) { return fixtureLine(fixtureBytes(), record); }
+QStringList fixtureRecord(int record)
+{
+    return fixtureLine(fixtureBytes(), record);
+}
 
 // The fixture with one record's line replaced.
 QByteArray fixtureWithLine(int record, const QStringList& fields)
@@ -75,7 +83,10 @@ QByteArray fixtureWithLine(int record, const QStringList& fields)
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-QWidget* child(const QWidget* window, const QString& name) { return window->findChild<QWidget*>(name); }
+QWidget* child(const QWidget* window, const QString& name)
+{
+    return window->findChild<QWidget*>(name);
+}
 
 // What a text box holds, read from the widget itself.
 QString boxText(const QWidget* window, const QString& name)
@@ -233,7 +244,10 @@ void PracticeWindowTest::init()
     m_ends = 0;
 }
 
-void PracticeWindowTest::cleanup() { platform::setTimeSource({}); }
+void PracticeWindowTest::cleanup()
+{
+    platform::setTimeSource({});
+}
 
 std::unique_ptr<Mondai1> PracticeWindowTest::openWindow()
 {
@@ -271,9 +285,8 @@ void PracticeWindowTest::loadShowsHeadingCaptionsUnderCover()
 
     // Only the buttons of the left column and the cover are on screen before the first choice.
     QStringList everything = kCaptions + kValues + kMasks + kReveals + kSolutionButtons;
-    everything << "cover" << "Command11" << "Command19" << "Text25";
-    QStringList expected = kSolutionButtons;
-    expected << "cover" << "Command11" << "Command19";
+    everything += QStringList{"cover", "Command11", "Command19", "Text25"};
+    const QStringList expected = kSolutionButtons + QStringList{"cover", "Command11", "Command19"};
     QCOMPARE(visibleOnes(w.get(), everything), expected);
     QCOMPARE(QApplication::focusWidget(), child(w.get(), "Command11"));
     QVERIFY(m_boxes.empty());
@@ -412,8 +425,8 @@ void PracticeWindowTest::sameButtonTwiceRereadsTheFileAndMasksAgain()
     click(w.get(), "Command10");
     click(w.get(), "Command6");
 
-    const QStringList edited = {"砂糖水", "ショ糖", "無色", "あまいにおい", "中性", "そのまま",
-                                "緑", "こげる", "なし", "書き換えた説明"};
+    const QStringList edited = {"砂糖水",   "ショ糖", "無色",   "あまいにおい", "中性",
+                                "そのまま", "緑",     "こげる", "なし",         "書き換えた説明"};
     writeDataFile(fixtureWithLine(3, edited));
     click(w.get(), "Command13");
     QCOMPARE(boxTexts(w.get(), kValues), edited);
@@ -423,8 +436,8 @@ void PracticeWindowTest::sameButtonTwiceRereadsTheFileAndMasksAgain()
 void PracticeWindowTest::captionsComeFromTheHeadingReadAtLoad()
 {
     const QStringList heading = fixtureRecord(1);
-    const QStringList renamed = {"名前", "とけている物", "色あい", "におい", "酸性かアルカリ性か",
-                                 "リトマス", "ＢＴＢ", "蒸発", "炎色反応", "ほか"};
+    const QStringList renamed = {"名前",     "とけている物", "色あい", "におい",   "酸性かアルカリ性か",
+                                 "リトマス", "ＢＴＢ",       "蒸発",   "炎色反応", "ほか"};
     {
         const auto w = openWindow();
         writeDataFile(fixtureWithLine(1, renamed));
@@ -503,15 +516,26 @@ void PracticeWindowTest::revealButtonsUnreachableUnderCover()
 
 void PracticeWindowTest::escClosesAtAnyTime_data()
 {
-    QTest::addColumn<QString>("chosen");   // solution chosen first, or none
-    QTest::addColumn<QString>("focus");    // where the focus is when Esc is pressed
-    QTest::addColumn<QString>("typed");    // typed there first
-    QTest::newRow("before the first choice") << "" << "Command11" << "";
-    QTest::newRow("focus in the cover") << "" << "cover" << "";
-    QTest::newRow("on a reveal button") << "Command14" << "Command5" << "";
-    QTest::newRow("typing in a mask") << "Command14" << "Text19" << "えんさん";
-    QTest::newRow("in the field 10 value") << "Command14" << "Text10" << "";
-    QTest::newRow("in a caption") << "Command18" << "Textd4" << "";
+    QTest::addColumn<QString>("chosen"); // solution chosen first, or none
+    QTest::addColumn<QString>("focus");  // where the focus is when Esc is pressed
+    QTest::addColumn<QString>("typed");  // typed there first
+    struct Case {
+        const char* row;
+        const char* chosen;
+        const char* focus;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"before the first choice", "", "Command11", ""},
+        {"focus in the cover", "", "cover", ""},
+        {"on a reveal button", "Command14", "Command5", ""},
+        {"typing in a mask", "Command14", "Text19", "えんさん"},
+        {"in the field 10 value", "Command14", "Text10", ""},
+        {"in a caption", "Command18", "Textd4", ""},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.row) << QString::fromUtf8(c.chosen) << QString::fromUtf8(c.focus)
+                             << QString::fromUtf8(c.typed);
 }
 
 void PracticeWindowTest::escClosesAtAnyTime()
@@ -616,8 +640,8 @@ void PracticeWindowTest::secondOpeningStartsFreshWhileTablesPersist()
 
     // Only a new heading record now: the next opening's reads overwrite record 1 and leave
     // the question records read by the first opening as they were.
-    const QStringList renamed = {"水よう液", "とけた物", "色", "におい", "性質", "リトマス",
-                                 "ＢＴＢ", "蒸発", "炎", "その他の性質"};
+    const QStringList renamed = {"水よう液", "とけた物", "色",   "におい", "性質",
+                                 "リトマス", "ＢＴＢ",   "蒸発", "炎",     "その他の性質"};
     writeDataFile((renamed.join(',') + "\r\n").toUtf8());
     bool checked = false;
     QVERIFY(whileOpen([&](Mondai1* w) {
@@ -653,7 +677,7 @@ void PracticeWindowTest::dataTextIsShownLiterally_data()
         << "<html><body><h1>大見出し</h1><a href='https://example.org'>link</a></body></html>" << true;
     QTest::newRow("entities") << "&lt;&amp;&nbsp;&#x41;" << true;
     QTest::newRow("control characters")
-        << QStringLiteral("a\x01" "b\x07" "c\x1b[31m" "d\x7f" "e") + QChar(0x202E) + QStringLiteral("f\tg") << false;
+        << QString::fromLatin1("a\1b\7c\33[31md\177e") + QChar(0x202E) + QStringLiteral("f\tg") << false;
     QTest::newRow("a very long text") << QString(QStringLiteral("とても長い説明文。")).repeated(2000) << true;
 }
 
