@@ -198,6 +198,8 @@ private slots:
     void escClosesAtAnyTime_data();
     void escClosesAtAnyTime();
     void backButtonCloses();
+    void enterPressesNoButton_data();
+    void enterPressesNoButton();
     void vanishedDataFileLeavesWindowAsItWas_data();
     void vanishedDataFileLeavesWindowAsItWas();
     void secondOpeningStartsFreshWhileTablesPersist();
@@ -566,6 +568,35 @@ void PracticeWindowTest::backButtonCloses()
     const auto w = openWindow();
     click(w.get(), "Command19");
     QVERIFY(!w->isVisible());
+}
+
+void PracticeWindowTest::enterPressesNoButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("typing an answer in a mask") << "Text12";
+    QTest::newRow("in a value box") << "Text1";
+    QTest::newRow("on the random button") << "Command11";
+    QTest::newRow("on a solution button") << "Command16";
+    QTest::newRow("on a reveal button") << "Command4";
+    QTest::newRow("on the back button") << "Command19";
+}
+
+void PracticeWindowTest::enterPressesNoButton()
+{
+    QFETCH(QString, focus);
+    const auto w = openWindow();
+    click(w.get(), "Command13");
+    int clicks = 0;
+    for (auto* b : w->findChildren<QPushButton*>())
+        connect(b, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    const QStringList before = snapshot(w.get());
+    child(w.get(), focus)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), child(w.get(), focus));
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(w->windowHandle(), key);
+    QCOMPARE(clicks, 0);
+    QVERIFY(w->isVisible());
+    QCOMPARE(snapshot(w.get()), before);
 }
 
 void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas_data()
