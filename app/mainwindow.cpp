@@ -4,6 +4,8 @@
 #include "menu.h"
 #include "singlecopy.h"
 
+#include "practice/mondai1.h"
+
 #include "platform/form.h"
 #include "platform/icon.h"
 #include "platform/msgbox.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -52,6 +55,8 @@ MainWindow::MainWindow()
     m_form = new Form(inside, kControls);
     buildChart(m_form->widget("Frame1"));
 
+    connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
+            [this] { practice::openMondai1(this); });
     buildMenu(this, m_helpfile);
     buildStatusBar();
 
