@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <unordered_map>
 
 namespace form {
 namespace {
@@ -154,14 +155,31 @@ void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPal
 {
     if (c.backRgb == kNone && c.foreRgb == kNone)
         return;
-    QPalette pal = w->palette();
-    if (c.backRgb != kNone)
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, backRole, rgb(c.backRgb));
-    if (c.foreRgb != kNone)
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, textRole, rgb(c.foreRgb));
-    w->setPalette(pal);
+    // Tables repeat a handful of colour pairs; one palette per pair and widget class is shared
+    // by every widget that asks for it, instead of each building its own.
+    struct Key {
+        const QMetaObject* kind;
+        int back, fore, backRole, textRole;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept
+        {
+            return qHashMulti(0, k.kind, k.back, k.fore, k.backRole, k.textRole);
+        }
+    };
+    static std::unordered_map<Key, QPalette, KeyHash> made;
+    const Key key{w->metaObject(), c.backRgb, c.foreRgb, backRole, textRole};
+    auto it = made.find(key);
+    if (it == made.end()) {
+        QPalette pal = w->palette();
+        if (c.backRgb != kNone)
+            pal.setColor(backRole, rgb(c.backRgb));
+        if (c.foreRgb != kNone)
+            pal.setColor(textRole, rgb(c.foreRgb));
+        it = made.emplace(key, pal).first;
+    }
+    w->setPalette(it->second);
 }
 
 bool isOpaque(const Control& c)
@@ -268,6 +286,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             w = t;
         } else {
             auto* t = new LineBox(c.hasBorder, parent);
+            t->setMaxLength(1 << 24); // a data field of any length shows whole, not cut at 32767
             t->setText(text);
             t->setCursorPosition(0);
             t->setReadOnly(c.isReadOnly);
@@ -280,6 +299,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     case Kind::Button: {
         auto* b = new QPushButton(text, parent);
         b->setProperty(kCaption, text);
+        // No window has a default button: Enter does only what it does on the focused control.
+        b->setAutoDefault(false);
         w = b;
         break;
     }
@@ -327,8 +348,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     } else if (c.kind != Kind::Line) {
         w->setGeometry(area);
     }
-    w->raise();
-    return w;
+    return w; // built bottom first, so each new sibling already lies on top
 }
 
 int Form::indexOf(const char* name) const
@@ -374,6 +394,8 @@ void Form::setShown(const char* name, bool shown)
     if (i < 0)
         return;
     Entry& e = m_entries[i];
+    if (e.shown == shown)
+        return; // handlers show what is already shown; nothing below it changes then
     e.shown = shown;
     if (!e.widget)
         return;

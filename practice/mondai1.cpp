@@ -156,10 +156,6 @@ Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tabl
                         "Command17", "Command18", "Command19", "Command2", "Command3", "Command4", "Command5",
                         "Command6", "Command7", "Command8", "Command9", "Command10"});
 
-    // No default button: Enter does only what it does on the focused control.
-    for (auto* b : findChildren<QPushButton*>())
-        b->setAutoDefault(false);
-
     for (const Solution& s : kSolutions)
         connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
                 [this, record = s.record] { chooseSolution(record); });
