@@ -1,7 +1,10 @@
 #include "mainwindow.h"
 
+#include "chart.h"
 #include "menu.h"
 #include "singlecopy.h"
+
+#include "practice/mondai1.h"
 
 #include "platform/form.h"
 #include "platform/icon.h"
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -49,7 +53,10 @@ MainWindow::MainWindow()
     inside->setAutoFillBackground(true);
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
+    buildChart(m_form->widget("Frame1"));
 
+    connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
+            [this] { practice::openMondai1(this); });
     buildMenu(this, m_helpfile);
     buildStatusBar();
 

@@ -3,6 +3,7 @@
 #include "ver.h"
 
 #include "platform/endprogram.h"
+#include "platform/help/htmlhelp.h"
 #include "platform/msgbox.h"
 
 #include <QMainWindow>
@@ -40,8 +41,8 @@ void endme()
 
 void helpme(QMainWindow* main, const QString& helpfile)
 {
-    (void)main;
-    (void)helpfile;
+    // The viewer reports nothing back worth acting on; it shows its own message on failure.
+    HtmlHelpA(main, helpfile.toLocal8Bit().constData(), platform::help::kDisplayTopic, 0);
 }
 
 void verme(QMainWindow* main)

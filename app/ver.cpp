@@ -25,8 +25,6 @@ const Control kControls[] = {
 Ver::Ver(QWidget* owner) : FormWindow(owner, kWindow, kControls)
 {
     auto* ok = form().get<QPushButton>("Command1");
-    // No default button: Enter does only what it does on the focused control.
-    ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();
 }

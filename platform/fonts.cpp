@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -11,13 +12,20 @@ namespace platform {
 
 QFont pgothic(double points, bool bold)
 {
+    // Windows ask for the same few sizes again and again; a font made once resolves faster.
+    static QHash<int, QFont> made;
+    const int pixels = static_cast<int>(std::lround(points * 96.0 / 72.0));
+    const int key = pixels * 2 + (bold ? 1 : 0);
+    if (auto it = made.constFind(key); it != made.constEnd())
+        return *it;
     QFont f;
     // IPAPGothic first: its metrics match the face the layouts were drawn for.
     f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("VL PGothic"),
                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
     f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+    f.setPixelSize(pixels);
     f.setBold(bold);
+    made.insert(key, f);
     return f;
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <unordered_map>
 
 namespace form {
 namespace {
@@ -97,10 +98,15 @@ protected:
         // Odd widths are centred on the pixel row or column the line names.
         const QPointF shift = (m_width % 2) ? QPointF(0.5, 0.5) : QPointF(0, 0);
         QPointF a = QPointF(m_a) + shift, b = QPointF(m_b) + shift;
-        if (m_a.y() == m_b.y()) { // horizontal: cover both end pixels
-            (a.x() < b.x() ? b : a).rx() += 1;
+        // A flat cap stops at the end point, the middle of the end pixel, and the rasterizer
+        // then drops one end pixel. Pushed out half a pixel at each end, a level or upright
+        // line covers exactly the pixels from one end to the other, whatever its width.
+        if (m_a.y() == m_b.y()) {
+            const qreal out = a.x() < b.x() ? 0.5 : -0.5;
+            a.rx() -= out, b.rx() += out;
         } else if (m_a.x() == m_b.x()) {
-            (a.y() < b.y() ? b : a).ry() += 1;
+            const qreal out = a.y() < b.y() ? 0.5 : -0.5;
+            a.ry() -= out, b.ry() += out;
         }
         p.drawLine(a, b);
     }
@@ -135,18 +141,50 @@ private:
     bool m_border;
 };
 
+// A multi-line text box. Its first line sits right under the border, as in a classic box:
+// with a 13-pixel line pitch, a box one cell (41 pixels) high holds three whole lines only
+// without a top and bottom inset. The pixel beside each side edge is kept.
+class TextArea : public QPlainTextEdit {
+public:
+    explicit TextArea(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        document()->setDocumentMargin(0);
+        setViewportMargins(1, 0, 1, 0);
+        // The side pixels lie outside the viewport; they take the box's colour, not the window's.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+};
+
 void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPalette::ColorRole textRole)
 {
     if (c.backRgb == kNone && c.foreRgb == kNone)
         return;
-    QPalette pal = w->palette();
-    if (c.backRgb != kNone)
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, backRole, rgb(c.backRgb, w));
-    if (c.foreRgb != kNone)
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, textRole, rgb(c.foreRgb, w));
-    w->setPalette(pal);
+    // Tables repeat a handful of colour pairs; one palette per pair and widget class is shared
+    // by every widget that asks for it, instead of each building its own.
+    struct Key {
+        const QMetaObject* kind;
+        int back, fore, backRole, textRole;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept
+        {
+            return qHashMulti(0, k.kind, k.back, k.fore, k.backRole, k.textRole);
+        }
+    };
+    static std::unordered_map<Key, QPalette, KeyHash> made;
+    const Key key{w->metaObject(), c.backRgb, c.foreRgb, backRole, textRole};
+    auto it = made.find(key);
+    if (it == made.end()) {
+        QPalette pal = w->palette();
+        if (c.backRgb != kNone)
+            pal.setColor(backRole, rgb(c.backRgb, w));
+        if (c.foreRgb != kNone)
+            pal.setColor(textRole, rgb(c.foreRgb, w));
+        it = made.emplace(key, pal).first;
+    }
+    w->setPalette(it->second);
 }
 
 bool isOpaque(const Control& c)
@@ -236,7 +274,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::TextBox: {
         if (c.isMultiLine) {
-            auto* t = new QPlainTextEdit(parent);
+            auto* t = new TextArea(parent);
             t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
             t->setReadOnly(c.isReadOnly);
             t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
@@ -244,7 +282,6 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             t->setTabChangesFocus(true); // Tab moves on, as in every other text box
-            t->document()->setDocumentMargin(1);
             QTextOption option = t->document()->defaultTextOption();
             option.setAlignment(horizontal(c.alignment));
             t->document()->setDefaultTextOption(option);
@@ -254,6 +291,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             w = t;
         } else {
             auto* t = new LineBox(c.hasBorder, parent);
+            t->setMaxLength(1 << 24); // a data field of any length shows whole, not cut at 32767
             t->setText(text);
             t->setCursorPosition(0);
             t->setReadOnly(c.isReadOnly);
@@ -266,6 +304,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     case Kind::Button: {
         auto* b = new QPushButton(text, parent);
         b->setProperty(kCaption, text);
+        // No window has a default button: Enter does only what it does on the focused control.
+        b->setAutoDefault(false);
         w = b;
         break;
     }
@@ -306,14 +346,15 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     if (c.points > 0)
         w->setFont(platform::pgothic(c.points, c.isBold));
-    if (c.kind == Kind::Label && c.w == 0 && c.h == 0) {
-        w->adjustSize();
-        w->move(area.topLeft());
+    if (c.kind == Kind::Label && (c.w == 0 || c.h == 0)) {
+        // A side given as 0 takes the text's extent, e.g. a centred heading of a stated width.
+        const QSize text = w->sizeHint();
+        w->setGeometry(area.x(), area.y(), c.w == 0 ? text.width() : area.width(),
+                       c.h == 0 ? text.height() : area.height());
     } else if (c.kind != Kind::Line) {
         w->setGeometry(area);
     }
-    w->raise();
-    return w;
+    return w; // built bottom first, so each new sibling already lies on top
 }
 
 int Form::indexOf(const char* name) const
@@ -359,6 +400,8 @@ void Form::setShown(const char* name, bool shown)
     if (i < 0)
         return;
     Entry& e = m_entries[i];
+    if (e.shown == shown)
+        return; // handlers show what is already shown; nothing below it changes then
     e.shown = shown;
     if (!e.widget)
         return;

@@ -68,7 +68,7 @@ constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, 
     c.kind = k, c.name = name, c.x = x, c.y = y, c.w = w, c.h = h, c.text = text;
     return c;
 }
-// Labels are transparent; a size of 0 x 0 sizes the label to its text.
+// Labels are transparent; a width or height of 0 takes the text's width or height.
 constexpr Control label(const char* n, int x, int y, int w, int h, const char* t)
 {
     return control(Kind::Label, n, x, y, w, h, t);

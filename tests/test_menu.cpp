@@ -7,8 +7,11 @@
 #include "platform/form.h"
 #include "platform/msgbox.h"
 
+#include "testsupport.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -104,6 +107,26 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(main.closes, 0);
         QVERIFY(main.isVisible());
+    }
+
+    void helpOpensTheHelpFileBesideTheMainWindowWithoutBlockingIt()
+    {
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(testsupport::outDir());
+        app::MainWindow main;
+        main.load();
+        main.show();
+        main.findChild<QAction*>(QStringLiteral("helpme"))->trigger();
+        QDir::setCurrent(saved);
+        QWidget* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &main && w->isVisible() && w->parentWidget() == &main)
+                help = w;
+        QVERIFY(help);
+        QVERIFY(!help->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(help->windowTitle().contains(QStringLiteral("ミレトナ")));
+        help->close();
     }
 
     void aboutOpensModallyAndOkClosesIt()

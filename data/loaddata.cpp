@@ -1,0 +1,533 @@
+#include "loaddata.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace data {
+namespace {
+
+// Bytes are split into fields before anything is decoded. That is safe for both encodings we read:
+// no byte of a UTF-8 multibyte sequence is ASCII, and a CP932 trail byte (0x40-0x7E, 0x80-0xFC)
+// is never a comma, quote, line end or blank. It can be 0x5C, the backslash, which is why nothing
+// here gives the backslash a meaning.
+
+constexpr qsizetype kSniffWindow = 64 * 1024;
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+[[nodiscard]] constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
+
+// Pulls the device through a buffer of our own, so a field is gathered in spans rather than byte
+// by byte, and counts what has been consumed. Nothing is read beyond the window asked for or the
+// chunk in use, so a long file costs only as much as reading stopped short of. A device may hand
+// out fewer bytes per read than asked (a pipe, a slow file system); nothing here relies on more.
+class ByteStream {
+public:
+    explicit ByteStream(QIODevice& device) : m_device(device) {}
+
+    // Reads ahead until `count` bytes are buffered or the data ends; returns what is buffered.
+    QByteArrayView lookAhead(qsizetype count)
+    {
+        if (m_pos > 0) {
+            m_buf.remove(0, m_pos);
+            m_pos = 0;
+        }
+        while (m_buf.size() < count && !m_done)
+            readMore(std::min(kChunk, count - m_buf.size()));
+        return buffered();
+    }
+    // What is buffered now, refilled when used up; empty at the end of the data or after an error.
+    QByteArrayView available()
+    {
+        if (m_pos == m_buf.size()) {
+            m_buf.resize(0);
+            m_pos = 0;
+            readMore(kChunk);
+        }
+        return buffered();
+    }
+    void consume(qsizetype n)
+    {
+        m_pos += n;
+        m_consumed += n;
+    }
+    // The next byte (0-255) or -1 at the end.
+    int peek()
+    {
+        const QByteArrayView a = available();
+        return a.isEmpty() ? -1 : static_cast<unsigned char>(a.front());
+    }
+    int get()
+    {
+        const int c = peek();
+        if (c >= 0)
+            consume(1);
+        return c;
+    }
+    [[nodiscard]] bool atEnd() { return available().isEmpty(); }
+    // An error the device reported while reading ahead counts only once the bytes before it are used up.
+    [[nodiscard]] bool failed() const { return m_failed && m_pos == m_buf.size(); }
+    [[nodiscard]] qint64 consumed() const { return m_consumed; }
+
+private:
+    static constexpr qsizetype kChunk = 16 * 1024;
+
+    QByteArrayView buffered() const { return QByteArrayView(m_buf).sliced(m_pos); }
+
+    void readMore(qsizetype want)
+    {
+        if (m_done)
+            return;
+        const qsizetype had = m_buf.size();
+        m_buf.resize(had + want);
+        // A plain file returns 0 only at its end; that is the only kind of device we are given.
+        const qint64 got = m_device.read(m_buf.data() + had, want);
+        if (got < 0) {
+            m_failed = true;
+            m_done = true;
+        } else if (got == 0) {
+            m_done = true;
+        }
+        m_buf.resize(had + qsizetype(std::max<qint64>(got, 0)));
+    }
+
+    QIODevice& m_device;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_consumed = 0;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+enum class FieldResult {
+    Read,         // a field, ended by a comma, a line end or the end of the data
+    AtEnd,        // no field left: the data ended before one began
+    Unterminated, // the data ended inside quotes; the bytes so far are the field
+    DeviceError,
+};
+
+// The field rules. Blanks (space, tab) in front of a field are skipped. A quoted field runs to
+// the next quote, commas and line ends inside it kept, and whatever follows its closing quote up
+// to the next delimiter is dropped. An unquoted field runs to a comma or a line end and loses
+// its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and a bare LF each end
+// a line, since a file passed between systems may carry any of them. A line holding nothing is
+// one empty field: that is what an unquoted field between two line ends is, and it makes blank
+// lines after the last record begin a record that the end of the file then cuts short.
+class Tokenizer {
+public:
+    explicit Tokenizer(ByteStream& in) : m_in(in) {}
+
+    // The raw bytes of the field last read.
+    [[nodiscard]] QByteArrayView bytes() const { return m_bytes; }
+
+    FieldResult next()
+    {
+        m_bytes.resize(0); // keeps the capacity for the next field
+        while (isBlank(m_in.peek()))
+            m_in.consume(1);
+        if (m_in.failed())
+            return FieldResult::DeviceError;
+        if (m_in.atEnd()) {
+            // A comma promises one more field, so "a,b," ends with an empty third field; a line
+            // end promises nothing, which keeps a final line end from counting as a field.
+            const bool promised = m_afterComma;
+            m_afterComma = false;
+            return promised ? FieldResult::Read : FieldResult::AtEnd;
+        }
+        m_afterComma = false;
+        if (m_in.peek() == '"') {
+            m_in.consume(1);
+            if (!gatherUntilQuote())
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Unterminated;
+            // Whatever stands between the closing quote and the next delimiter is not part of the
+            // field; there is no doubled-quote escape.
+            return skipToDelimiter();
+        }
+        const FieldResult r = gatherUnquoted();
+        qsizetype end = m_bytes.size();
+        while (end > 0 && isBlank(m_bytes.at(end - 1)))
+            --end;
+        m_bytes.truncate(end);
+        return r;
+    }
+
+private:
+    // Gathers up to the closing quote and consumes it; false if the data ended first.
+    bool gatherUntilQuote()
+    {
+        for (;;) {
+            const QByteArrayView a = m_in.available();
+            if (a.isEmpty())
+                return false;
+            const void* q = std::memchr(a.data(), '"', size_t(a.size()));
+            const qsizetype n = q ? static_cast<const char*>(q) - a.data() : a.size();
+            m_bytes.append(a.first(n));
+            m_in.consume(n);
+            if (q) {
+                m_in.consume(1);
+                return true;
+            }
+        }
+    }
+
+    FieldResult gatherUnquoted()
+    {
+        for (;;) {
+            const QByteArrayView a = m_in.available();
+            if (a.isEmpty())
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+            const auto* d =
+                std::find_if(a.begin(), a.end(), [](char c) { return c == ',' || c == '\r' || c == '\n'; });
+            const qsizetype n = d - a.begin();
+            m_bytes.append(a.first(n));
+            m_in.consume(n);
+            if (d != a.end())
+                return endAtDelimiter();
+        }
+    }
+
+    FieldResult skipToDelimiter()
+    {
+        for (;;) {
+            const int c = m_in.peek();
+            if (c < 0)
+                return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
+            if (c == ',' || c == '\r' || c == '\n')
+                return endAtDelimiter();
+            m_in.consume(1);
+        }
+    }
+
+    // Consumes the delimiter under the cursor. CR LF, a bare CR and a bare LF each end one line.
+    // The field is complete with its delimiter; a device error just after it belongs to the next.
+    FieldResult endAtDelimiter()
+    {
+        const int c = m_in.get();
+        if (c == ',')
+            m_afterComma = true;
+        else if (c == '\r' && m_in.peek() == '\n')
+            m_in.consume(1);
+        return FieldResult::Read;
+    }
+
+    ByteStream& m_in;
+    QByteArray m_bytes;
+    bool m_afterComma = false;
+};
+
+// How far `bytes` is UTF-8: `valid` bytes of whole, valid characters, followed by an invalid
+// sequence (`bad`), by the end, or by a character that the end cuts and that may go on after it.
+struct Utf8Scan {
+    qsizetype valid = 0;
+    bool bad = false;
+};
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        char32_t lowest;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, cp = b & 0x1F, lowest = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, cp = b & 0x0F, lowest = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, cp = b & 0x07, lowest = 0x10000;
+        } else {
+            return {i, true};
+        }
+        const qsizetype have = std::min<qsizetype>(len, n - i);
+        for (int k = 1; k < have; ++k) {
+            const unsigned char t = p[i + k];
+            if ((t & 0xC0) != 0x80)
+                return {i, true};
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (have < len)
+            return {i, false};
+        if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return {i, true};
+        i += len;
+    }
+    return {n, false};
+}
+
+// UTF-8 when the first 64 KiB are valid UTF-8. The window is read a chunk at a time and the
+// verdict is in as soon as a bad sequence turns up, which for CP932 text is within its first
+// characters. A character that starts inside the window is judged whole, with the bytes after
+// it, so the window's edge cutting a character does not count against the file; the file itself
+// ending inside a character does.
+Encoding sniffEncoding(ByteStream& in)
+{
+    constexpr qsizetype kChunk = 16 * 1024;
+    qsizetype checked = 0;
+    qsizetype ahead = 0;
+    for (;;) {
+        ahead = std::min(ahead + kChunk, kSniffWindow + 3);
+        const QByteArrayView head = in.lookAhead(ahead);
+        const Utf8Scan scan = scanUtf8(head.sliced(checked));
+        checked += scan.valid;
+        if (checked >= kSniffWindow)
+            return Encoding::Utf8;
+        if (scan.bad)
+            return Encoding::Cp932;
+        if (head.size() < ahead || ahead == kSniffWindow + 3)
+            return checked == head.size() ? Encoding::Utf8 : Encoding::Cp932;
+    }
+}
+
+[[nodiscard]] constexpr bool isCp932Lead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+[[nodiscard]] constexpr bool isCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The double-byte characters of CP932 (60 lead bytes by 188 trail bytes), decoded once with Qt's
+// codec and looked up from then on: one converter call per run of characters cost more than all
+// the rest of reading a file.
+class Cp932Pairs {
+public:
+    static const Cp932Pairs& instance()
+    {
+        static const Cp932Pairs pairs;
+        return pairs;
+    }
+    [[nodiscard]] char16_t at(unsigned char lead, unsigned char trail) const
+    {
+        return m_chars[size_t(leadIndex(lead) * kTrails + trailIndex(trail))];
+    }
+
+private:
+    static constexpr int kLeads = 60;
+    static constexpr int kTrails = 188;
+    static constexpr int leadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
+    static constexpr int trailIndex(unsigned char b) { return b < 0x7F ? b - 0x40 : b - 0x41; }
+
+    Cp932Pairs()
+    {
+        QStringDecoder decoder("CP932", QStringConverter::Flag::Stateless);
+        if (!decoder.isValid())
+            decoder = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
+        QByteArray all;
+        all.reserve(2 * kLeads * kTrails);
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (isCp932Lead(uchar(lead)) && isCp932Trail(uchar(trail))) {
+                    all += char(lead);
+                    all += char(trail);
+                }
+            }
+        }
+        const QString text = decoder.isValid() ? decoder.decode(all) : QString();
+        for (qsizetype k = 0; k < qsizetype(m_chars.size()); ++k) {
+            // Every well-formed pair is one character; should the converter ever disagree, ask it
+            // pair by pair, so that one odd pair cannot shift the rest.
+            QChar c = QChar::ReplacementCharacter;
+            if (text.size() == qsizetype(m_chars.size())) {
+                c = text.at(k);
+            } else if (decoder.isValid()) {
+                const QString one = decoder.decode(QByteArrayView(all).sliced(2 * k, 2));
+                if (one.size() == 1)
+                    c = one.front();
+            }
+            // ICU marks an illegal sequence with a control character, and no pair stands for one
+            // or for half of a surrogate pair.
+            if (c.unicode() < 0x20 || c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+            m_chars[size_t(k)] = c.unicode();
+        }
+    }
+
+    std::array<char16_t, size_t(kLeads* kTrails)> m_chars{};
+};
+
+// Turns a field's bytes into text. Bad input never stops reading: what cannot be decoded shows
+// as U+FFFD, and so does a NUL byte, which has no place in a text file and which much of the
+// text handling downstream would take for the end of the string.
+class FieldDecoder {
+public:
+    explicit FieldDecoder(Encoding encoding)
+        : m_encoding(encoding), m_pairs(encoding == Encoding::Cp932 ? &Cp932Pairs::instance() : nullptr)
+    {
+    }
+
+    QString decode(QByteArrayView bytes)
+    {
+        if (m_encoding == Encoding::Cp932)
+            return decodeCp932(bytes);
+        QString text = m_utf8.decode(bytes);
+        if (text.contains(QChar(0)))
+            text.replace(QChar(0), QChar::ReplacementCharacter);
+        return text;
+    }
+
+private:
+    // We walk the character structure ourselves rather than hand the field to Qt's codec: Qt
+    // drops a lead byte left over at the end without a trace, where we want U+FFFD, and ICU's
+    // table for this code page swaps the control bytes 0x1A, 0x1C and 0x7F, where Windows maps
+    // every byte below 0x80 to itself.
+    QString decodeCp932(QByteArrayView bytes) const
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                *d++ = b == 0 ? char16_t(QChar::ReplacementCharacter) : char16_t(b);
+                ++i;
+            } else if (b >= 0xA1 && b <= 0xDF) {
+                *d++ = char16_t(0xFF61 + (b - 0xA1)); // half-width katakana
+                ++i;
+            } else if (isCp932Lead(b) && i + 1 < n && isCp932Trail(p[i + 1])) {
+                *d++ = m_pairs->at(b, p[i + 1]);
+                i += 2;
+            } else {
+                // A lead byte without its trail (half a character), or 0x80, 0xA0, 0xFD-0xFF,
+                // which are no characters at all.
+                *d++ = char16_t(QChar::ReplacementCharacter);
+                ++i;
+            }
+        }
+        out.truncate(d - reinterpret_cast<const char16_t*>(out.constData()));
+        return out;
+    }
+
+    Encoding m_encoding;
+    const Cp932Pairs* m_pairs;
+    // Without ConvertInitialBom the decoder would drop a U+FEFF that begins any field.
+    QStringDecoder m_utf8{QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+};
+
+QString& chosenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
+{
+    ReadReport report;
+    nrec = 0;
+    const qint64 start = device.isSequential() ? 0 : device.pos();
+    if (!device.isReadable()) {
+        report.stop = StopReason::ReadError;
+        report.byteOffset = start;
+        return report;
+    }
+
+    ByteStream in(device);
+    if (in.lookAhead(3).startsWith(kUtf8Bom)) {
+        report.encoding = Encoding::Utf8;
+        in.consume(3);
+    } else {
+        report.encoding = sniffEncoding(in);
+    }
+    Tokenizer tokens(in);
+    FieldDecoder decoder(report.encoding);
+
+    int fields = 0;
+    for (;;) {
+        if (in.atEnd()) {
+            report.stop = in.failed() ? StopReason::ReadError : StopReason::EndOfFile;
+            break;
+        }
+        ++nrec;
+        if (nrec > DataTable::kRecords) {
+            report.stop = StopReason::TooManyRecords;
+            fields = 0;
+            break;
+        }
+        fields = 0;
+        bool stopped = false;
+        for (int field = 1; field <= kFieldsPerRecord && !stopped; ++field) {
+            const FieldResult r = tokens.next();
+            switch (r) {
+            case FieldResult::AtEnd:
+                report.stop = StopReason::RecordCutShort;
+                stopped = true;
+                break;
+            case FieldResult::DeviceError:
+                // The field in progress may be missing bytes the device never gave us; leave its
+                // cell as it was.
+                report.stop = StopReason::ReadError;
+                stopped = true;
+                break;
+            case FieldResult::Unterminated:
+            case FieldResult::Read:
+                // An unterminated quote still keeps its text: that is all the file has for the
+                // field, and seeing it tells whoever edits the file where the quote is missing.
+                table.setCell(nrec, field, decoder.decode(tokens.bytes()));
+                fields = field;
+                if (r == FieldResult::Unterminated) {
+                    report.stop = StopReason::UnterminatedQuote;
+                    stopped = true;
+                }
+                break;
+            }
+        }
+        if (stopped)
+            break;
+    }
+
+    report.records = nrec;
+    report.fields = fields;
+    report.byteOffset = start + in.consumed();
+    return report;
+}
+
+QString dataFolder()
+{
+    const QString& chosen = chosenFolder();
+    return chosen.isEmpty() ? QCoreApplication::applicationDirPath() : chosen;
+}
+
+void setDataFolder(const QString& folder) { chosenFolder() = folder; }
+
+QString dataFilePath() { return dataFolder() + QLatin1Char('/') + QLatin1String(kDataFileName); }
+
+ReadReport loaddata(DataTable& table, qint16& nrec, const OpenFailurePolicy& onOpenFailure)
+{
+    const QString path = dataFilePath();
+    QFile file(path);
+    // A FIFO or a device node of that name would block, read as empty or never end, and a folder
+    // is no file either: only a regular file (or a link to one) is a data file.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (onOpenFailure)
+            onOpenFailure();
+        ReadReport report;
+        report.stop = StopReason::NotOpened;
+        return report;
+    }
+    return readRecords(file, table, nrec);
+}
+
+} // namespace data

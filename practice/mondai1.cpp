@@ -1,0 +1,239 @@
+#include "mondai1.h"
+
+#include "data/loaddata.h"
+#include "data/pickrandom.h"
+#include "data/studytables.h"
+
+#include "platform/form.h"
+#include "platform/msgbox.h"
+
+#include <QPushButton>
+
+namespace practice {
+namespace {
+
+using namespace form;
+
+constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
+
+const platform::WindowSpec kWindow{
+    "mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, platform::Border::FixedDialog, false};
+
+constexpr Control caption(const char* name, int y, int h = 255)
+{
+    return textBox(name, 2280, y, 2295, h).readOnly().right().back(kWhite).font(12);
+}
+constexpr Control value(const char* name, int y)
+{
+    return textBox(name, 5520, y, 5895, 255).readOnly().back(kWhite).font(12);
+}
+constexpr Control mask(const char* name, int y, int h = 255)
+{
+    return textBox(name, 5520, y, 5895, h).back(kMask);
+}
+constexpr Control solution(const char* name, int y, const char* text)
+{
+    return button(name, 360, y, 1335, 375, text);
+}
+constexpr Control reveal(const char* name, int y, int h = 375)
+{
+    return button(name, 4680, y, 735, h, "→");
+}
+
+const Control kControls[] = {
+    textBox("cover", 2160, 480, 9375, 6255, "左のボタンを押して始めましょう。")
+        .readOnly()
+        .back(0xC0C0FF)
+        .fore(0x808080)
+        .centre(),
+    mask("Text19", 5520, 855),
+    mask("Text18", 5040),
+    mask("Text17", 4560),
+    mask("Text16", 4080),
+    mask("Text15", 3600),
+    mask("Text14", 3120),
+    mask("Text13", 2640),
+    mask("Text12", 2160),
+    mask("Text11", 1680),
+    button("Command19", 360, 6120, 1335, 375, "戻る").cancel(),
+    solution("Command18", 5040, "石灰水"),
+    solution("Command17", 4440, "アンモニア水"),
+    solution("Command16", 3840, "塩酸"),
+    solution("Command15", 3240, "硫酸銅水溶液"),
+    solution("Command14", 2640, "炭酸水"),
+    solution("Command13", 2040, "砂糖水"),
+    solution("Command12", 1440, "食塩水"),
+    button("Command11", 360, 480, 1335, 375, "ランダム暗記"),
+    caption("Textd10", 5520, 855),
+    caption("Textd9", 5040),
+    caption("Textd8", 4560),
+    caption("Textd7", 4080),
+    caption("Textd6", 3600),
+    caption("Textd5", 3120),
+    caption("Textd4", 2640),
+    caption("Textd3", 2160),
+    caption("Textd2", 1680),
+    textBox("Textd1", 2280, 960, 2295, 255).readOnly().right().back(kLightGreen).font(12),
+    reveal("Command2", 1620),
+    reveal("Command3", 2100),
+    reveal("Command4", 2580),
+    reveal("Command5", 3060),
+    reveal("Command6", 3540),
+    reveal("Command7", 4020),
+    reveal("Command8", 4500),
+    reveal("Command9", 4980),
+    reveal("Command10", 5520, 855),
+    value("Text2", 1680),
+    value("Text3", 2160),
+    value("Text4", 2640),
+    value("Text5", 3120),
+    textBox("Text10", 5520, 5520, 5895, 855).readOnly().multiLine().vscroll().back(kWhite).font(12),
+    value("Text9", 5040),
+    value("Text8", 4560),
+    value("Text7", 4080),
+    value("Text6", 3600).multiLine(),
+    textBox("Text1", 4680, 960, 6735, 255).readOnly().back(kLightGreen).font(12),
+    textBox("Text25", 2280, 480, 9135, 330, "ミレトナを答え、「→」ボタンを押して確かめよう。")
+        .border()
+        .back(0x8080FF)
+        .fore(kWhite)
+        .centre()
+        .font(11.25),
+    line("Line6", 120, 120, 120, 6840).colour(kFrameGrey),
+    line("Line5", 120, 120, 1920, 120).colour(kFrameGrey),
+    line("Line4", 2160, 1440, 11520, 1440).colour(kFrameGrey),
+    line("Line3", 2160, 1440, 2160, 6600).colour(kFrameGrey),
+    line("Line2", 360, 5880, 1680, 5880).colour(kFrameGrey),
+    line("Line1", 360, 1080, 1680, 1080).colour(kFrameGrey),
+    rect("Shape3", 2160, 1440, 9375, 5175).colour(kWhite),
+    rect("Shape1", 120, 120, 1815, 6735).colour(kWhite),
+};
+
+// One row of the study area per field. Row 1 names the solution and has neither a reveal
+// button nor a mask.
+struct Row {
+    const char* caption;
+    const char* value;
+    const char* reveal;
+    const char* mask;
+};
+// clang-format off
+const Row kRows[data::kFieldsPerRecord] = {
+    {"Textd1",  "Text1",  nullptr,     nullptr},
+    {"Textd2",  "Text2",  "Command2",  "Text11"},
+    {"Textd3",  "Text3",  "Command3",  "Text12"},
+    {"Textd4",  "Text4",  "Command4",  "Text13"},
+    {"Textd5",  "Text5",  "Command5",  "Text14"},
+    {"Textd6",  "Text6",  "Command6",  "Text15"},
+    {"Textd7",  "Text7",  "Command7",  "Text16"},
+    {"Textd8",  "Text8",  "Command8",  "Text17"},
+    {"Textd9",  "Text9",  "Command9",  "Text18"},
+    {"Textd10", "Text10", "Command10", "Text19"},
+};
+// clang-format on
+constexpr std::span<const Row> kMaskedRows = std::span(kRows).subspan(1);
+
+// The data file keeps the solutions in this fixed order, records 2 to 8.
+struct Solution {
+    const char* button;
+    qint16 record;
+};
+constexpr Solution kSolutions[] = {
+    {"Command12", 2}, {"Command13", 3}, {"Command14", 4}, {"Command15", 5},
+    {"Command16", 6}, {"Command17", 7}, {"Command18", 8},
+};
+
+QString dataFileMissing()
+{
+    return QString::fromUtf8(data::kDataFileMissing);
+}
+
+} // namespace
+
+Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tables(tables())
+{
+    form().setTabOrder({"Command11", "Command12", "Command13", "Command14", "Command15", "Command16",
+                        "Command17", "Command18", "Command19", "Command2", "Command3", "Command4", "Command5",
+                        "Command6", "Command7", "Command8", "Command9", "Command10"});
+
+    for (const Solution& s : kSolutions)
+        connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
+                [this, record = s.record] { chooseSolution(record); });
+    connect(form().get<QPushButton>("Command11"), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
+    for (const Row& row : kMaskedRows)
+        connect(form().get<QPushButton>(row.reveal), &QPushButton::clicked, this,
+                [this, mask = row.mask] { form().hide(mask); });
+    connect(form().get<QPushButton>("Command19"), &QPushButton::clicked, this, &QDialog::reject);
+
+    form().widget("Command11")->setFocus();
+    load();
+}
+
+data::StudyTables& Mondai1::tables()
+{
+    static data::StudyTables kept;
+    return kept;
+}
+
+void Mondai1::load()
+{
+    data::loaddata(m_tables.hdata, m_tables.nrec, [] { platform::fatal(dataFileMissing()); });
+    m_tables.recno = 1;
+    getdata2();
+}
+
+void Mondai1::chooseSolution(qint16 record)
+{
+    if (!startQuestion())
+        return;
+    m_tables.recno = record;
+    getdata();
+}
+
+void Mondai1::chooseAtRandom()
+{
+    if (!startQuestion())
+        return;
+    m_tables.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
+    getdata1();
+}
+
+// The question table is read before anything on screen changes: if the data file has gone
+// since the window loaded, the pupil is told, the program carries on and the window stays
+// exactly as it was (a read that cannot open the file leaves the table untouched).
+bool Mondai1::startQuestion()
+{
+    const data::ReadReport read =
+        data::loaddata(m_tables.qdata, m_tables.nrec, [] { platform::messageBox(dataFileMissing()); });
+    if (read.stop == data::StopReason::NotOpened)
+        return false;
+    form().hide("cover");
+    for (const Row& row : kMaskedRows)
+        form().show(row.mask);
+    return true;
+}
+
+void Mondai1::getdata()
+{
+    for (int field = 1; field <= data::kFieldsPerRecord; ++field)
+        form().setText(kRows[field - 1].value, m_tables.qdata.cell(m_tables.recno, field));
+}
+
+void Mondai1::getdata1()
+{
+    getdata();
+}
+
+void Mondai1::getdata2()
+{
+    for (int field = 1; field <= data::kFieldsPerRecord; ++field)
+        form().setText(kRows[field - 1].caption, m_tables.hdata.cell(m_tables.recno, field));
+}
+
+void openMondai1(QWidget* owner)
+{
+    Mondai1 window(owner);
+    window.exec();
+}
+
+} // namespace practice

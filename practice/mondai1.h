@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/formwindow.h"
+
+#include <QtGlobal>
+
+class QWidget;
+
+namespace data {
+struct StudyTables;
+}
+
+namespace practice {
+
+// The memorization practice window: the pupil picks a solution, or a random one, and recalls
+// its nine properties row by row, uncovering each grey mask with the row's "→" button.
+//
+// Building the window is its load: the heading table is read (a missing data file ends the
+// program) and the captions are filled, still under the cover.
+class Mondai1 : public platform::FormWindow {
+    Q_OBJECT
+public:
+    explicit Mondai1(QWidget* owner);
+
+    // What this window kind keeps for the life of the program: created empty at the first
+    // opening and kept when the window closes; the next opening's reads overwrite it.
+    [[nodiscard]] static data::StudyTables& tables();
+
+    // Fill Text1 to Text10 from record recno of the question table; the random button uses
+    // getdata1, the solution buttons getdata, and the two do the same.
+    void getdata();
+    void getdata1();
+    // Fills the captions Textd1 to Textd10 from record recno of the heading table.
+    void getdata2();
+
+private:
+    void load();
+    void chooseSolution(qint16 record);
+    void chooseAtRandom();
+    [[nodiscard]] bool startQuestion();
+
+    data::StudyTables& m_tables;
+};
+
+// Opens the practice window modally over owner and returns when it has closed.
+void openMondai1(QWidget* owner);
+
+} // namespace practice

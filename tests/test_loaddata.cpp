@@ -1,0 +1,676 @@
+#include "data/loaddata.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using data::DataTable;
+using data::Encoding;
+using data::ReadReport;
+using data::StopReason;
+
+namespace data {
+// Readable names in failure messages.
+char* toString(StopReason stop)
+{
+    static const char* const names[] = {"EndOfFile",         "TooManyRecords", "RecordCutShort",
+                                        "UnterminatedQuote", "ReadError",      "NotOpened"};
+    return qstrdup(names[int(stop)]);
+}
+char* toString(Encoding encoding) { return qstrdup(encoding == Encoding::Utf8 ? "Utf8" : "Cp932"); }
+} // namespace data
+
+namespace {
+
+using Records = QList<QStringList>;
+
+const QString kOld = QStringLiteral("old");
+const QChar kBad = QChar::ReplacementCharacter;
+
+QString bad(int n = 1) { return QString(n, kBad); }
+
+std::unique_ptr<DataTable> tableFilledWith(const QString& text)
+{
+    auto table = std::make_unique<DataTable>();
+    for (int r = 1; r <= DataTable::kRecords; ++r)
+        for (int f = 1; f <= DataTable::kFields; ++f)
+            table->setCell(r, f, text);
+    return table;
+}
+
+// Every cell of the table against the expected records; cells not listed must hold `rest`.
+void compareTable(const DataTable& table, const Records& expected, const QString& rest = {})
+{
+    for (int r = 1; r <= DataTable::kRecords; ++r) {
+        for (int f = 1; f <= DataTable::kFields; ++f) {
+            const QStringList row = r <= expected.size() ? expected.at(r - 1) : QStringList();
+            const QString want = f <= row.size() ? row.at(f - 1) : rest;
+            if (table.cell(r, f) != want) {
+                qWarning("record %d field %d", r, f);
+                QCOMPARE(table.cell(r, f), want);
+            }
+        }
+    }
+}
+
+ReadReport readBytes(const QByteArray& bytes, DataTable& table, qint16& nrec)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        qFatal("cannot open buffer");
+    return data::readRecords(buffer, table, nrec);
+}
+
+QStringList tenFields(const QString& prefix)
+{
+    QStringList fields;
+    for (int f = 1; f <= 10; ++f)
+        fields << prefix + QString::number(f);
+    return fields;
+}
+
+QByteArray line(const QStringList& fields) { return fields.join(QLatin1Char(',')).toLatin1() + "\r\n"; }
+
+// Serves its bytes up to a point and then fails, as a disk or network file system might.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : m_bytes(std::move(bytes)), m_failAt(failAt) {}
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 at = pos();
+        if (at >= m_failAt)
+            return -1;
+        const qint64 n = std::min({max, m_failAt - at, qint64(m_bytes.size()) - at});
+        std::memcpy(out, m_bytes.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+};
+
+// Hands out at most `step` bytes per read, as a pipe or a slow file system may.
+class TrickleDevice : public QIODevice {
+public:
+    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) {}
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min({max, m_step, qint64(m_bytes.size()) - pos()});
+        if (n <= 0)
+            return 0;
+        std::memcpy(out, m_bytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_step;
+};
+
+// Counts the bytes the reader pulls out of a file.
+class CountingDevice : public QIODevice {
+public:
+    explicit CountingDevice(QIODevice& inner) : m_inner(inner) {}
+    [[nodiscard]] qint64 pulled() const { return m_pulled; }
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = m_inner.read(out, max);
+        if (n > 0)
+            m_pulled += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_inner;
+    qint64 m_pulled = 0;
+};
+
+} // namespace
+
+class TestLoadData : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { data::setDataFolder({}); }
+
+    void fieldRules_data();
+    void fieldRules();
+    void utf8Detection_data();
+    void utf8Detection();
+    void readingNeverClearsCells_data();
+    void readingNeverClearsCells();
+    void deviceErrorStopsReading_data();
+    void deviceErrorStopsReading();
+    void everyDoubleByteCharacterAsTheCodecHasIt();
+    void shortReadsChangeNothing_data();
+    void shortReadsChangeNothing();
+    void unopenedDeviceIsReadError();
+    void megabyteField_data();
+    void megabyteField();
+    void largeFileStopsAtRecord23();
+    void openFailure_data();
+    void openFailure();
+    void openedFileDoesNotRunPolicy();
+    void dataFilePathFollowsFolder();
+    void shippedFileReadsCleanly();
+};
+
+void TestLoadData::fieldRules_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<StopReason>("stop");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<Records>("expected");
+
+    const auto utf8 = Encoding::Utf8;
+    const auto cp932 = Encoding::Cp932;
+
+    QTest::newRow("twoRecords") << "two_records.csv" << StopReason::EndOfFile << utf8 << 2 << 10
+                                << Records{tenFields("a"), tenFields("b")};
+    QTest::newRow("noFinalLineEnd") << "no_final_line_end.csv" << StopReason::EndOfFile << utf8 << 2 << 10
+                                    << Records{tenFields("a"), tenFields("b")};
+    QTest::newRow("quotes") << "quotes.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                            << Records{{"a,b", "line1\r\nline2", "  kept  ", "x", "", "plain", "q", "with",
+                                        "z", "last"}};
+    QTest::newRow("blanks") << "blanks.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                            << Records{{"a", "b", "c  d", "", "e", "f", "g", "h", "i", "j"}};
+    QTest::newRow("bareCrBareLfAndCrLf") << "line_ends.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                                         << Records{{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}};
+    QTest::newRow("shortLineShiftsRecords")
+        << "short_line.csv" << StopReason::RecordCutShort << utf8 << 3 << 9
+        << Records{{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1"},
+                   {"b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9", "b10", "c1"},
+                   {"c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"}};
+    // Each blank line (or line of blanks) is one empty field, so trailing ones begin a record
+    // that the end of the file then cuts short.
+    QTest::newRow("blankLinesAfterLastRecord") << "blank_lines_after.csv" << StopReason::RecordCutShort
+                                               << utf8 << 2 << 2 << Records{tenFields("a"), {"", ""}};
+    QTest::newRow("blankLineInsideRecord")
+        << "blank_line_inside.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+        << Records{{"a", "b", "", "c", "d", "e", "f", "g", "h", "i"}};
+    QTest::newRow("commaAfterLastRecord")
+        << "comma_after_record.csv" << StopReason::EndOfFile << utf8 << 1 << 10 << Records{tenFields("a")};
+    QTest::newRow("commaThenEndOfFile")
+        << "comma_then_end.csv" << StopReason::RecordCutShort << utf8 << 1 << 3 << Records{{"a", "b", ""}};
+    QTest::newRow("cutShort") << "cut_short.csv" << StopReason::RecordCutShort << utf8 << 1 << 3
+                              << Records{{"a", "b", "c"}};
+    QTest::newRow("blanksOnly") << "blanks_only.csv" << StopReason::RecordCutShort << utf8 << 1 << 0
+                                << Records{};
+    QTest::newRow("unterminatedQuoteKeepsItsText")
+        << "unterminated_quote.csv" << StopReason::UnterminatedQuote << utf8 << 1 << 3
+        << Records{{"a", "b", "cd,e\r\nf"}};
+    QTest::newRow("emptyFile") << "empty.csv" << StopReason::EndOfFile << utf8 << 0 << 0 << Records{};
+    QTest::newRow("bomOnly") << "bom_only.csv" << StopReason::EndOfFile << utf8 << 0 << 0 << Records{};
+
+    Records twentyTwo;
+    for (int r = 1; r <= 22; ++r)
+        twentyTwo << tenFields(QStringLiteral("r%1f").arg(r));
+    QTest::newRow("records22") << "records22.csv" << StopReason::EndOfFile << utf8 << 22 << 10 << twentyTwo;
+    QTest::newRow("record23StopsReading")
+        << "records23.csv" << StopReason::TooManyRecords << utf8 << 23 << 0 << twentyTwo;
+
+    QTest::newRow("cp932BackslashTrailBytes")
+        << "cp932_backslash_trail.csv" << StopReason::EndOfFile << cp932 << 1 << 10
+        << Records{{u"表"_s, u"ソ"_s, u"能力"_s, u"十\\"_s, u"予定表"_s, u"ｱｲｳ"_s, u"C:\\temp"_s, u"a\\"_s,
+                    u"b\""_s, u"～①"_s}};
+    QTest::newRow("utf8WithBom") << "utf8_bom.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                                 << Records{{u"食塩水"_s, u"塩化ナトリウム（固体）"_s, u"無色透明"_s,
+                                             u"なし"_s, u"中性"_s, u"変化なし"_s, u"緑色"_s,
+                                             u"白い固体（食塩）が残る。"_s, u"黄色"_s, u"\uFEFFz"_s}};
+    QTest::newRow("utf8WithoutBom") << "utf8_plain.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                                    << Records{{u"アンモニア水"_s, u"アンモニア（気体）"_s, u"無色透明"_s,
+                                                u"鼻をさす,におい"_s, u"アルカリ性"_s, u"赤→青色"_s,
+                                                u"青色"_s, u"何も残らない。"_s, u"変化なし"_s, u"😀"_s}};
+    QTest::newRow("cp932HalfCharacterAtFieldEnd")
+        << "cp932_half_char.csv" << StopReason::EndOfFile << cp932 << 1 << 10
+        << Records{{u"表"_s + bad(), bad(), bad(), "d", "e", "f", "g", "h", "i", "ab" + bad()}};
+    QTest::newRow("cp932InvalidBytes")
+        << "cp932_invalid_bytes.csv" << StopReason::EndOfFile << cp932 << 1 << 10
+        << Records{{bad(), bad(), bad(3), bad(), bad() + " x", u"\x1a\x1c\x7f"_s, u"\uE000"_s,
+                    "a" + bad() + "b", bad(), u"表"_s}};
+    QTest::newRow("nulBytes") << "nul_bytes.csv" << StopReason::EndOfFile << utf8 << 1 << 10
+                              << Records{
+                                     {"a" + bad() + "b", bad(), "c", "d", "e", "f", "g", "h", "i", bad()}};
+}
+
+void TestLoadData::fieldRules()
+{
+    QFETCH(QString, file);
+    QFETCH(StopReason, stop);
+    QFETCH(Encoding, encoding);
+    QFETCH(int, records);
+    QFETCH(int, fields);
+    QFETCH(Records, expected);
+
+    QFile in(testsupport::fixture(file));
+    QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.fileName()));
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = -1;
+    const ReadReport report = data::readRecords(in, *table, nrec);
+
+    QCOMPARE(report.stop, stop);
+    QCOMPARE(report.encoding, encoding);
+    QCOMPARE(report.records, records);
+    QCOMPARE(int(nrec), records);
+    QCOMPARE(report.fields, fields);
+    if (stop == StopReason::EndOfFile)
+        QCOMPARE(report.byteOffset, in.size());
+    compareTable(*table, expected);
+}
+
+void TestLoadData::utf8Detection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("field1");
+
+    constexpr int window = 64 * 1024;
+    const auto straddling = [](int start, const QByteArray& character) {
+        return QByteArray(start, 'a') + character + ",b,c,d,e,f,g,h,i,j\r\n";
+    };
+    const QString as = QString(window - 1, QLatin1Char('a'));
+
+    // A character cut by the end of the 64 KiB window is judged with the bytes after it.
+    QTest::newRow("threeByteCutAfterOne")
+        << straddling(window - 1, "\xE3\x81\x82") << Encoding::Utf8 << as + u"あ"_s;
+    QTest::newRow("threeByteCutAfterTwo")
+        << straddling(window - 2, "\xE3\x81\x82") << Encoding::Utf8 << as.left(window - 2) + u"あ"_s;
+    QTest::newRow("fourByteCutAfterThree")
+        << straddling(window - 3, "\xF0\x9F\x98\x80") << Encoding::Utf8 << as.left(window - 3) + u"😀"_s;
+    QTest::newRow("endsExactlyAtWindow")
+        << straddling(window - 3, "\xE3\x81\x82") << Encoding::Utf8 << as.left(window - 3) + u"あ"_s;
+    // Only the window is looked at: later CP932 text cannot change the verdict.
+    QTest::newRow("cp932BeyondWindow") << straddling(window, "\x95\x5c") << Encoding::Utf8
+                                       << QString(window, QLatin1Char('a')) + bad() + "\\";
+    QTest::newRow("brokenCharacterAcrossWindow")
+        << straddling(window - 1, "\xC3\x28") << Encoding::Cp932 << as + u"\uFF83("_s;
+    QTest::newRow("fileEndsInsideCharacter") << QByteArray("a,b,\xE3\x81") << Encoding::Cp932 << "a";
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF,b") << Encoding::Cp932 << u"\uFF80\uFF6F"_s;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80,b") << Encoding::Cp932 << QString();
+    QTest::newRow("beyondUnicode") << QByteArray("\xF4\x90\x80\x80,b") << Encoding::Cp932 << QString();
+    QTest::newRow("bomBeatsCp932Content")
+        << QByteArray("\xEF\xBB\xBF\x95\x5c,b") << Encoding::Utf8 << bad() + "\\";
+}
+
+void TestLoadData::utf8Detection()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, field1);
+
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = readBytes(bytes, *table, nrec);
+    QCOMPARE(report.encoding, encoding);
+    if (!field1.isNull())
+        QCOMPARE(table->cell(1, 1), field1);
+}
+
+void TestLoadData::readingNeverClearsCells_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Records>("expected");
+
+    QTest::newRow("cutShortRecord") << "cut_short.csv"
+                                    << Records{{"a", "b", "c", kOld, kOld, kOld, kOld, kOld, kOld, kOld}};
+    QTest::newRow("fewerRecords") << "two_records.csv" << Records{tenFields("a"), tenFields("b")};
+    QTest::newRow("emptyFile") << "empty.csv" << Records{};
+    QTest::newRow("unterminatedQuote")
+        << "unterminated_quote.csv"
+        << Records{{"a", "b", "cd,e\r\nf", kOld, kOld, kOld, kOld, kOld, kOld, kOld}};
+}
+
+void TestLoadData::readingNeverClearsCells()
+{
+    QFETCH(QString, file);
+    QFETCH(Records, expected);
+
+    // The same table read twice, as a window does at each question: first a full file, then this one.
+    auto table = tableFilledWith(kOld);
+    QFile in(testsupport::fixture(file));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    qint16 nrec = 0;
+    data::readRecords(in, *table, nrec);
+    compareTable(*table, expected, kOld);
+}
+
+void TestLoadData::deviceErrorStopsReading_data()
+{
+    QTest::addColumn<qint64>("failAt");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<Records>("expected");
+
+    const QByteArray bytes = line(tenFields("a")) + line(tenFields("b"));
+    const qint64 firstRecord = line(tenFields("a")).size();
+    QTest::newRow("atOnce") << qint64(0) << 0 << Records{};
+    // The field in progress when the device fails is left as it was.
+    QTest::newRow("insideField") << qint64(4) << 1
+                                 << Records{{"a1", kOld, kOld, kOld, kOld, kOld, kOld, kOld, kOld, kOld}};
+    QTest::newRow("betweenRecords") << firstRecord << 1 << Records{tenFields("a")};
+    QTest::newRow("insideSecondRecord")
+        << firstRecord + 7 << 2
+        << Records{tenFields("a"), {"b1", "b2", kOld, kOld, kOld, kOld, kOld, kOld, kOld, kOld}};
+}
+
+void TestLoadData::deviceErrorStopsReading()
+{
+    QFETCH(qint64, failAt);
+    QFETCH(int, records);
+    QFETCH(Records, expected);
+
+    FailingDevice device(line(tenFields("a")) + line(tenFields("b")), failAt);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    auto table = tableFilledWith(kOld);
+    qint16 nrec = 0;
+    const ReadReport report = data::readRecords(device, *table, nrec);
+    QCOMPARE(report.stop, StopReason::ReadError);
+    QCOMPARE(report.records, records);
+    compareTable(*table, expected, kOld);
+}
+
+void TestLoadData::everyDoubleByteCharacterAsTheCodecHasIt()
+{
+    // Every lead byte with every trail byte in one field, against Qt's CP932 codec asked one
+    // character at a time (where it marks an illegal pair with a control character, we show U+FFFD).
+    QStringDecoder codec("CP932", QStringConverter::Flag::Stateless);
+    QVERIFY(codec.isValid());
+    QByteArray bytes;
+    QString expected;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            bytes.append(pair, 2);
+            const QString one = codec.decode(QByteArrayView(pair, 2));
+            QCOMPARE(one.size(), 1);
+            expected += one.front().unicode() < 0x20 ? kBad : one.front();
+        }
+    }
+    QCOMPARE(expected.size(), 60 * 188);
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = readBytes(bytes + ",b,c,d,e,f,g,h,i,j", *table, nrec);
+    QCOMPARE(report.encoding, Encoding::Cp932);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QVERIFY(table->cell(1, 1) == expected);
+    QCOMPARE(table->cell(1, 2), u"b"_s);
+}
+
+void TestLoadData::shortReadsChangeNothing_data()
+{
+    QTest::addColumn<qint64>("step");
+    QTest::newRow("oneByte") << qint64(1);
+    QTest::newRow("twoBytes") << qint64(2);
+    QTest::newRow("fiveBytes") << qint64(5);
+}
+
+void TestLoadData::shortReadsChangeNothing()
+{
+    QFETCH(qint64, step);
+
+    // Every fixture, read whole and read a few bytes at a time: same report, same cells.
+    const QStringList files =
+        QDir(testsupport::fixture({})).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    QVERIFY(files.size() > 20);
+    for (const QString& file : files) {
+        QFile whole(testsupport::fixture(file));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QVERIFY(whole.seek(0));
+        auto expected = std::make_unique<DataTable>();
+        qint16 nrec = 0;
+        const ReadReport wanted = data::readRecords(whole, *expected, nrec);
+
+        TrickleDevice trickle(bytes, step);
+        QVERIFY(trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        auto table = std::make_unique<DataTable>();
+        const ReadReport got = data::readRecords(trickle, *table, nrec);
+        QVERIFY2(got.stop == wanted.stop && got.encoding == wanted.encoding &&
+                     got.records == wanted.records && got.fields == wanted.fields &&
+                     got.byteOffset == wanted.byteOffset,
+                 qPrintable(file));
+        for (int r = 1; r <= DataTable::kRecords; ++r)
+            for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+                QVERIFY2(table->cell(r, f) == expected->cell(r, f), qPrintable(file));
+    }
+}
+
+void TestLoadData::unopenedDeviceIsReadError()
+{
+    QBuffer closed;
+    closed.setData(line(tenFields("a")));
+    auto table = tableFilledWith(kOld);
+    qint16 nrec = 5;
+    const ReadReport report = data::readRecords(closed, *table, nrec);
+    QCOMPARE(report.stop, StopReason::ReadError);
+    QCOMPARE(int(nrec), 0);
+    compareTable(*table, {}, kOld);
+}
+
+void TestLoadData::megabyteField_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("field2");
+    QTest::addColumn<Encoding>("encoding");
+
+    constexpr int mib = 1024 * 1024;
+    const QByteArray tail = ",c,d,e,f,g,h,i,j\r\n";
+    QTest::newRow("unquotedAscii") << "a," + QByteArray(mib, 'x') + tail << QString(mib, QLatin1Char('x'))
+                                   << Encoding::Utf8;
+
+    // Half a million 表 (0x95 0x5C) with commas and line ends, quoted: every read chunk ends
+    // somewhere inside it.
+    QByteArray cp932;
+    QString text;
+    for (int i = 0; cp932.size() < mib; ++i) {
+        cp932 += i % 1000 == 999 ? QByteArray(",\r\n") : QByteArray("\x95\x5c");
+        text += i % 1000 == 999 ? u",\r\n"_s : u"表"_s;
+    }
+    QTest::newRow("quotedCp932") << "a,\"" + cp932 + "\"" + tail << text << Encoding::Cp932;
+
+    QString utf8Text;
+    for (int i = 0; i < mib / 3; ++i)
+        utf8Text += u"あ"_s;
+    QTest::newRow("utf8") << "a," + utf8Text.toUtf8() + tail << utf8Text << Encoding::Utf8;
+}
+
+void TestLoadData::megabyteField()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, field2);
+    QFETCH(Encoding, encoding);
+
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = readBytes(bytes, *table, nrec);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QCOMPARE(report.encoding, encoding);
+    QCOMPARE(report.byteOffset, qint64(bytes.size()));
+    QCOMPARE(table->cell(1, 1), u"a"_s);
+    QCOMPARE(table->cell(1, 2).size(), field2.size());
+    QVERIFY(table->cell(1, 2) == field2);
+    QCOMPARE(table->cell(1, 10), u"j"_s);
+}
+
+void TestLoadData::largeFileStopsAtRecord23()
+{
+    const QString folder = testsupport::scratch() + QStringLiteral("/large");
+    QVERIFY(QDir().mkpath(folder));
+    QFile out(folder + QStringLiteral("/miretonadata.csv"));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray head;
+    for (int r = 1; r <= 23; ++r)
+        head += line(tenFields(QStringLiteral("r%1f").arg(r)));
+    const qint64 firstTwentyTwo = head.size() - line(tenFields(QStringLiteral("r23f"))).size();
+    QVERIFY(out.write(head) == head.size());
+    const QByteArray filler = QByteArray(1023, 'z') + '\n';
+    const qint64 target = 50LL * 1024 * 1024;
+    while (out.size() < target)
+        QVERIFY(out.write(filler) == filler.size());
+    out.close();
+
+    data::setDataFolder(folder);
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = data::loaddata(*table, nrec);
+    QCOMPARE(report.stop, StopReason::TooManyRecords);
+    QCOMPARE(int(nrec), 23);
+    QCOMPARE(table->cell(22, 10), u"r22f10"_s);
+    QCOMPARE(report.fields, 0);
+    QCOMPARE(report.byteOffset, firstTwentyTwo);
+
+    // And what it pulls from the file is the sniffing window and a chunk, not the file.
+    QFile in(out.fileName());
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    CountingDevice counting(in);
+    QVERIFY(counting.open(QIODevice::ReadOnly));
+    const ReadReport again = data::readRecords(counting, *table, nrec);
+    QCOMPARE(again.stop, StopReason::TooManyRecords);
+    QVERIFY2(counting.pulled() < 256 * 1024, qPrintable(QString::number(counting.pulled())));
+}
+
+void TestLoadData::openFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("withPolicy");
+    // A device node would read as an empty file, or without end: only a regular file counts.
+    for (const char* kind : {"missing", "folder", "deviceNode", "noPermission"}) {
+        QTest::addRow("%s-policy", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s-noPolicy", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+void TestLoadData::openFailure()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, withPolicy);
+
+    if (kind == u"noPermission" && ::geteuid() == 0)
+        QSKIP("running as root, which can read a file without read permission");
+
+    const QString folder = testsupport::scratch() + QStringLiteral("/open-") + QTest::currentDataTag();
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/miretonadata.csv");
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == u"deviceNode") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == u"noPermission") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(line(tenFields("a")));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
+    }
+
+    data::setDataFolder(folder);
+    auto table = tableFilledWith(kOld);
+    qint16 nrec = 7;
+    int calls = 0;
+    const data::OpenFailurePolicy policy = withPolicy ? data::OpenFailurePolicy([&] { ++calls; }) : nullptr;
+    const ReadReport report = data::loaddata(*table, nrec, policy);
+
+    QCOMPARE(report.stop, StopReason::NotOpened);
+    QCOMPARE(calls, withPolicy ? 1 : 0);
+    QCOMPARE(int(nrec), 7);
+    compareTable(*table, {}, kOld);
+}
+
+void TestLoadData::openedFileDoesNotRunPolicy()
+{
+    const QString folder = testsupport::scratch() + QStringLiteral("/opened");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/miretonadata.csv"));
+    QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("two_records.csv")),
+                        folder + QStringLiteral("/miretonadata.csv")));
+    data::setDataFolder(folder);
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    int calls = 0;
+    const ReadReport report = data::loaddata(*table, nrec, [&] { ++calls; });
+    QCOMPARE(calls, 0);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QCOMPARE(int(nrec), 2);
+    compareTable(*table, {tenFields("a"), tenFields("b")});
+}
+
+void TestLoadData::dataFilePathFollowsFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QCOMPARE(data::dataFolder(), programFolder);
+    QCOMPARE(data::dataFilePath(), programFolder + QStringLiteral("/miretonadata.csv"));
+    data::setDataFolder(QStringLiteral("/some/where"));
+    QCOMPARE(data::dataFilePath(), QStringLiteral("/some/where/miretonadata.csv"));
+    data::setDataFolder({});
+    QCOMPARE(data::dataFolder(), programFolder);
+}
+
+void TestLoadData::shippedFileReadsCleanly()
+{
+    const QString shipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+    QFile raw(shipped);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    // CR LF line ends throughout, and the last line ended too.
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+
+    const QString folder = testsupport::scratch() + QStringLiteral("/shipped");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/miretonadata.csv"));
+    QVERIFY(QFile::copy(shipped, folder + QStringLiteral("/miretonadata.csv")));
+    data::setDataFolder(folder);
+
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = data::loaddata(*table, nrec);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QCOMPARE(report.encoding, Encoding::Cp932);
+    QCOMPARE(int(nrec), 8);
+    QCOMPARE(report.fields, 10);
+
+    const QStringList names{u"食塩水"_s, u"砂糖水"_s,       u"炭酸水"_s, u"硫酸銅水溶液"_s,
+                            u"塩酸"_s,   u"アンモニア水"_s, u"石灰水"_s};
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(table->cell(i + 2, 1), names.at(i));
+    for (int r = 1; r <= 8; ++r) {
+        for (int f = 1; f <= 10; ++f) {
+            const QString& text = table->cell(r, f);
+            QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("record %1 field %2 empty").arg(r).arg(f)));
+            QVERIFY2(!text.contains(kBad), qPrintable(text));
+            QCOMPARE(text.trimmed(), text);
+        }
+    }
+    QCOMPARE(table->cell(1, 5), u"性質"_s);
+}
+
+QTEST_GUILESS_MAIN(TestLoadData)
+#include "test_loaddata.moc"
