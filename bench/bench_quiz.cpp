@@ -7,7 +7,7 @@
 //   BM_OpenPlainWidgetsBare   as many plain QWidgets in a bare dialog (goal: quiz <= 1.5 x)
 //   BM_ClickToPopupFrame      an answer click to the popup's first painted frame, sound ticked,
 //                             no sound server (goal <= 30 ms); the very first one is printed too
-// Run from anywhere; the data file comes from the test fixtures.
+// Run from anywhere; it reads the data file the build puts beside the program.
 #include "data/loaddata.h"
 #include "platform/fonts.h"
 #include "platform/form.h"
