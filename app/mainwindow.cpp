@@ -5,6 +5,7 @@
 #include "singlecopy.h"
 
 #include "practice/mondai1.h"
+#include "quiz/mondai2.h"
 
 #include "platform/form.h"
 #include "platform/icon.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow()
 
     connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
             [this] { practice::openMondai1(this); });
+    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this, [this] { quiz::openMondai2(this); });
     buildMenu(this, m_helpfile);
     buildStatusBar();
 

@@ -87,7 +87,7 @@ click $((px + $(tw 5047))) $((py + $(tw 1807))) # → of row 2
 shot; keep practice
 expect_pixel $((px + $(tw 11300))) $((py + $(tw 1700))) "#FFFFFF" "row 2 revealed"
 expect_pixel $((px + $(tw 11300))) $((py + $(tw 2180))) "#E0E0E0" "row 3 still masked"
-xdotool key --window "$pid" Escape
+xdotool key Escape
 gone "暗記練習" || fail "Esc did not close the practice window"
 
 step "quiz: start, hints, an answer and its popup"
@@ -104,7 +104,7 @@ shot; keep quiz
 # After the fourth hint every answer may be tried: the first popup is wrong or right.
 click $((qx + $(tw 1087))) $((qy + $(tw 6067))) # 食塩水
 shot
-popup=$(pixel $((qx + qw / 2)) $((qy + qh / 2 - 20)))
+popup=$(pixel $((qx + qw / 2 + 135)) $((qy + qh / 2 - 48))) # the popup's background, clear of its texts
 case "${popup^^}" in
   "#FF8080") keep atari; wait_ms=1200 ;;
   "#8080FF") keep hazure; wait_ms=700 ;;
@@ -112,8 +112,8 @@ case "${popup^^}" in
 esac
 sleep $(python3 -c "print(($wait_ms + 600) / 1000)")
 shot
-[ "$(pixel $((qx + qw / 2)) $((qy + qh / 2 - 20)))" != "$popup" ] || fail "the popup did not close on time"
-xdotool key --window "$qid" Escape
+[ "$(pixel $((qx + qw / 2 + 135)) $((qy + qh / 2 - 48)))" != "$popup" ] || fail "the popup did not close on time"
+xdotool key Escape
 gone "４ヒントクイズ" || fail "戻る did not close the quiz"
 
 step "About"
@@ -133,7 +133,7 @@ box=$(window "miretona") || fail "the second copy showed no message"
 sleep 0.3
 shot; keep second-copy
 read -r bid _ <<<"$box"
-xdotool key --window "$bid" Return
+xdotool key Return
 for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$second" 2>/dev/null || fail "the second copy did not end"
 kill -0 "${pids[0]}" || fail "the first copy ended too"
@@ -145,7 +145,7 @@ confirm=$(window "終了") || fail "no end confirmation"
 sleep 0.3
 shot; keep end
 read -r cid _ <<<"$confirm"
-xdotool key --window "$cid" Return
+xdotool key Return
 for _ in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "${pids[0]}" 2>/dev/null || fail "Yes did not end the program"
 step "all passed"
