@@ -3,7 +3,9 @@
 #include "icon.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace platform {
 namespace {
@@ -45,9 +47,15 @@ void FormWindow::setVisible(bool visible)
     // QDialog centres a window on its owner allowing for a title bar and border that it guesses
     // from the other windows (10 x 40 pixels when it finds none); a window without a frame
     // would land that far up and left of centre. It is placed here instead, unless moved.
-    if (visible && m_frameless && parentWidget() && !testAttribute(Qt::WA_Moved) && !isVisible()) {
-        const QRect owner = parentWidget()->window()->geometry();
-        move(owner.x() + (owner.width() - width()) / 2, owner.y() + (owner.height() - height()) / 2);
+    // The same holds for the splash, which has no owner and is centred on the screen.
+    if (visible && m_frameless && !testAttribute(Qt::WA_Moved) && !isVisible()) {
+        QRect around;
+        if (parentWidget())
+            around = parentWidget()->window()->geometry();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen())
+            around = screen->availableGeometry();
+        if (around.isValid())
+            move(around.x() + (around.width() - width()) / 2, around.y() + (around.height() - height()) / 2);
     }
     QDialog::setVisible(visible);
 }

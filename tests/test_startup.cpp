@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -96,6 +97,8 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(handOver.count(), 1);
         QCOMPARE(splash.size(), QSize(249, 97));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY((splash.geometry().center() - screen.center()).manhattanLength() <= 1);
     }
 
     void mainWindowFrameAndFocus()
