@@ -275,7 +275,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     case Kind::TextBox: {
         if (c.isMultiLine) {
             auto* t = new TextArea(parent);
-            t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+            if (!text.isEmpty())
+                t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
             t->setReadOnly(c.isReadOnly);
             t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
             t->setLineWidth(1);
@@ -292,8 +293,11 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         } else {
             auto* t = new LineBox(c.hasBorder, parent);
             t->setMaxLength(1 << 24); // a data field of any length shows whole, not cut at 32767
-            t->setText(text);
-            t->setCursorPosition(0);
+            // Most boxes start empty; laying out no text is the one cost worth skipping here.
+            if (!text.isEmpty()) {
+                t->setText(text);
+                t->setCursorPosition(0);
+            }
             t->setReadOnly(c.isReadOnly);
             t->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
             setColours(t, c, QPalette::Base, QPalette::Text);
