@@ -216,25 +216,25 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     // listed below it, and frames exist before the controls placed in them.
     for (std::size_t i = table.size(); i-- > 0;) {
         Entry& e = m_entries[i];
-        e.spec = table[i];
-        e.shown = !e.spec.startsHidden;
-        if (e.spec.kind == Kind::Timer) {
+        e.control = table[i];
+        e.shown = !e.control.startsHidden;
+        if (e.control.kind == Kind::Timer) {
             e.timer = new QTimer(window);
-            e.timer->setObjectName(QString::fromUtf8(e.spec.name));
-            e.timer->setInterval(e.spec.interval);
+            e.timer->setObjectName(QString::fromUtf8(e.control.name));
+            e.timer->setInterval(e.control.interval);
             continue;
         }
         QWidget* parent = window;
-        if (e.spec.parent) {
-            parent = widget(e.spec.parent);
+        if (e.control.parent) {
+            parent = widget(e.control.parent);
             Q_ASSERT_X(parent, "form::Form", "a frame must be listed below the controls placed in it");
             if (!parent)
                 parent = window;
         }
-        e.widget = build(e.spec, parent);
-        e.widget->setObjectName(QString::fromUtf8(e.spec.name));
+        e.widget = build(e.control, parent);
+        e.widget->setObjectName(QString::fromUtf8(e.control.name));
         e.area = e.widget->geometry();
-        e.opaque = isOpaque(e.spec);
+        e.opaque = isOpaque(e.control);
     }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& below = m_entries[i];
@@ -364,7 +364,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
 int Form::indexOf(const char* name) const
 {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (std::strcmp(m_entries[i].spec.name, name) == 0)
+        if (std::strcmp(m_entries[i].control.name, name) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -490,7 +490,7 @@ void Form::setTabOrder(std::initializer_list<const char*> names, std::initialize
     for (const char* n : names)
         chain(widget(n));
     for (const Entry& e : m_entries)
-        if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && !listed(e.spec.name))
+        if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && !listed(e.control.name))
             chain(e.widget);
     for (const char* n : last)
         chain(widget(n));
@@ -499,7 +499,7 @@ void Form::setTabOrder(std::initializer_list<const char*> names, std::initialize
 QWidget* Form::cancelButton() const
 {
     for (const Entry& e : m_entries)
-        if (e.spec.isCancel)
+        if (e.control.isCancel)
             return e.widget;
     return nullptr;
 }

@@ -156,7 +156,7 @@ public:
 
 private:
     struct Entry {
-        Control spec;
+        Control control;
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
         QRect area;                // in the parent's pixels

@@ -26,16 +26,16 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 
 } // namespace
 
-FormWindow::FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const form::Control> table)
-    : QDialog(owner, flagsFor(spec.border, owner != nullptr)), m_frameless(spec.border == Border::None)
+FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
+    : QDialog(owner, flagsFor(window.border, owner != nullptr)), m_frameless(window.border == Border::None)
 {
-    setObjectName(QString::fromUtf8(spec.name));
-    setWindowTitle(QString::fromUtf8(spec.caption));
-    if (spec.icon)
+    setObjectName(QString::fromUtf8(window.name));
+    setWindowTitle(QString::fromUtf8(window.caption));
+    if (window.icon)
         setWindowIcon(programIcon());
-    setFixedSize(form::px(spec.width), form::px(spec.height));
+    setFixedSize(form::px(window.width), form::px(window.height));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(spec.background)));
+    pal.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(window.background)));
     setPalette(pal);
     setAutoFillBackground(true);
     setSizeGripEnabled(false);

@@ -29,7 +29,7 @@ struct WindowSpec {
 class FormWindow : public QDialog {
     Q_OBJECT
 public:
-    FormWindow(QWidget* owner, const WindowSpec& spec, std::span<const form::Control> table);
+    FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table);
 
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const form::Form& form() const { return *m_form; }
