@@ -11,7 +11,7 @@ fail() { echo "package: FAIL: $*" >&2; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/miretona ./usr/lib/miretona/miretona ./usr/lib/miretona/miretonadata.csv \
-         ./usr/lib/miretona/miretona.chm ./usr/lib/miretona/atari.wav ./usr/lib/miretona/hazure.wav \
+         ./usr/lib/miretona/miretona.chm ./usr/lib/miretona/miretona_wave.so ./usr/lib/miretona/atari.wav ./usr/lib/miretona/hazure.wav \
          ./usr/share/applications/miretona.desktop ./usr/share/icons/hicolor/32x32/apps/miretona.png \
          ./usr/share/metainfo/org.miretona.Miretona.metainfo.xml; do
   grep -qx -- "$f" <<<"$files" || fail "$f is not in the package"

@@ -89,6 +89,8 @@ private:
 void SoundTest::initTestCase()
 {
     platform::setUpApplication(*qApp);
+    // The popups play through the wave module the build puts beside the program, as there.
+    platform::setWaveModuleFolder(testsupport::outDir());
     // No sound server: the test's own runtime folder has none, and nothing points elsewhere.
     qunsetenv("PULSE_SERVER");
     const QString root = testsupport::scratch();

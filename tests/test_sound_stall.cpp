@@ -36,6 +36,8 @@ private:
 void SoundStallTest::initTestCase()
 {
     platform::setUpApplication(*qApp);
+    // The popups and the probe below share one copy of the wave device and its sound thread.
+    platform::setSoundDeviceFactory([](const QString&) { return std::make_unique<platform::WaveDevice>(); });
     qunsetenv("PULSE_SERVER");
     const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse");
     QVERIFY(QDir().mkpath(pulse));

@@ -9,6 +9,7 @@
 #include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -99,6 +100,20 @@ private slots:
         QCOMPARE(splash.size(), QSize(249, 97));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY((splash.geometry().center() - screen.center()).manhattanLength() <= 1);
+    }
+
+    void noSoundLibraryIsLoadedForTheFirstFrames()
+    {
+        Seams seams;
+        app::MainWindow main;
+        main.load();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(!loaded.contains("libQt6Multimedia"));
+        QVERIFY(!loaded.contains("libpulse"));
     }
 
     void mainWindowFrameAndFocus()

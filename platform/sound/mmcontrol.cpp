@@ -1,6 +1,7 @@
 #include "mmcontrol.h"
 
-#include "wavedevice.h"
+#include <QCoreApplication>
+#include <QLibrary>
 
 namespace platform {
 namespace {
@@ -9,9 +10,42 @@ SoundDeviceFactory& factory()
     static SoundDeviceFactory f;
     return f;
 }
+
+QString& moduleFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// What a control gets when the wave module is missing or broken: no sound, as with a missing
+// sound file.
+class SilentDevice : public SoundDevice {
+public:
+    void setDeviceType(const QString&) override {}
+    void setFileName(const QString&) override {}
+    void command(const QString&) override {}
+};
+
 } // namespace
 
 void setSoundDeviceFactory(SoundDeviceFactory f) { factory() = std::move(f); }
+
+void setWaveModuleFolder(const QString& folder) { moduleFolder() = folder; }
+
+std::unique_ptr<SoundDevice> makeWaveDevice()
+{
+    using Make = SoundDevice* (*)();
+    // Loaded once and never unloaded: its sound thread lives to the end of the program.
+    static const Make make = [] {
+        const QString folder =
+            moduleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder();
+        QLibrary module(folder + QStringLiteral("/" MIRETONA_WAVE_MODULE));
+        return reinterpret_cast<Make>(module.resolve("miretona_make_wave_device"));
+    }();
+    if (SoundDevice* device = make ? make() : nullptr)
+        return std::unique_ptr<SoundDevice>(device);
+    return std::make_unique<SilentDevice>();
+}
 
 MMControl::MMControl(QObject* owner, const char* name) : QObject(owner)
 {
@@ -26,7 +60,7 @@ SoundDevice& MMControl::device()
         const QString owner = parent() ? parent()->objectName() : QString();
         m_device = factory() ? factory()(owner + QLatin1Char('.') + objectName()) : nullptr;
         if (!m_device)
-            m_device = std::make_unique<WaveDevice>();
+            m_device = makeWaveDevice();
     }
     return *m_device;
 }

@@ -25,6 +25,11 @@ using SoundDeviceFactory = std::function<std::unique_ptr<SoundDevice>(const QStr
 // Tests put in a recording device; an empty function brings back the real wave device.
 void setSoundDeviceFactory(SoundDeviceFactory factory);
 
+// The real wave device, from the module beside the program (or in the folder a test names);
+// a device that plays nothing when the module cannot be loaded.
+[[nodiscard]] std::unique_ptr<SoundDevice> makeWaveDevice();
+void setWaveModuleFolder(const QString& folder);
+
 // A multimedia control, never shown, that a window owns for its own life. Its device is made
 // at the first setting or command, so a window that never plays touches no sound at all;
 // it goes with the control, which stops whatever it was playing.
