@@ -260,6 +260,7 @@ void openMondai2(QWidget* owner)
 {
     Mondai2 window(owner);
     window.load();
+    platform::preloadWaveModule();
     window.exec();
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
+#include <thread>
+
 namespace platform {
 namespace {
 SoundDeviceFactory& factory()
@@ -32,9 +34,11 @@ void setSoundDeviceFactory(SoundDeviceFactory f) { factory() = std::move(f); }
 
 void setWaveModuleFolder(const QString& folder) { moduleFolder() = folder; }
 
-std::unique_ptr<SoundDevice> makeWaveDevice()
+namespace {
+using Make = SoundDevice* (*)();
+
+Make waveModuleEntry()
 {
-    using Make = SoundDevice* (*)();
     // Loaded once and never unloaded: its sound thread lives to the end of the program.
     static const Make make = [] {
         const QString folder =
@@ -42,6 +46,21 @@ std::unique_ptr<SoundDevice> makeWaveDevice()
         QLibrary module(folder + QStringLiteral("/" MIRETONA_WAVE_MODULE));
         return reinterpret_cast<Make>(module.resolve("miretona_make_wave_device"));
     }();
+    return make;
+}
+} // namespace
+
+void preloadWaveModule()
+{
+    // Loading the multimedia libraries takes 7 to 20 ms; done on a thread of its own while the
+    // pupil reads the quiz, the first popup does not wait for it. A popup that comes sooner
+    // waits for the load to finish, as it would have loaded the module itself.
+    std::thread([] { (void)waveModuleEntry(); }).detach();
+}
+
+std::unique_ptr<SoundDevice> makeWaveDevice()
+{
+    const Make make = waveModuleEntry();
     if (SoundDevice* device = make ? make() : nullptr)
         return std::unique_ptr<SoundDevice>(device);
     return std::make_unique<SilentDevice>();

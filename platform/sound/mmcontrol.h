@@ -29,6 +29,8 @@ void setSoundDeviceFactory(SoundDeviceFactory factory);
 // a device that plays nothing when the module cannot be loaded.
 [[nodiscard]] std::unique_ptr<SoundDevice> makeWaveDevice();
 void setWaveModuleFolder(const QString& folder);
+// Starts loading the wave module in the background, ahead of the first sound.
+void preloadWaveModule();
 
 // A multimedia control, never shown, that a window owns for its own life. Its device is made
 // at the first setting or command, so a window that never plays touches no sound at all;
