@@ -249,8 +249,10 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
             }
         }
     }
+    // A child of a window not yet shown appears with it unless hidden, so only what starts
+    // hidden or covered needs telling.
     for (Entry& e : m_entries)
-        if (e.widget)
+        if (e.widget && (!e.widget->parentWidget()->isVisible() ? !(e.shown && !covered(e)) : true))
             apply(e);
 }
 
@@ -292,13 +294,13 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             w = t;
         } else {
             auto* t = new LineBox(c.hasBorder, parent);
-            t->setMaxLength(1 << 24); // a data field of any length shows whole, not cut at 32767
             // Most boxes start empty; laying out no text is the one cost worth skipping here.
             if (!text.isEmpty()) {
                 t->setText(text);
                 t->setCursorPosition(0);
             }
-            t->setReadOnly(c.isReadOnly);
+            if (c.isReadOnly)
+                t->setReadOnly(true);
             t->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
             setColours(t, c, QPalette::Base, QPalette::Text);
             w = t;
@@ -430,6 +432,9 @@ void Form::setText(const char* name, const QString& text)
 {
     QWidget* w = widget(name);
     if (auto* t = qobject_cast<QLineEdit*>(w)) {
+        // A data field of any length shows whole, not cut at the box's 32767 characters.
+        if (text.size() > t->maxLength())
+            t->setMaxLength(static_cast<int>(text.size()));
         t->setText(text);
         t->setCursorPosition(0);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {

@@ -157,6 +157,10 @@ private slots:
         p.f.setText("multi", QStringLiteral("<img src=\"/etc/passwd\">\r\nz"));
         QCOMPARE(p.f.get<QPlainTextEdit>("multi")->toPlainText(), QStringLiteral("<img src=\"/etc/passwd\">\nz"));
         QCOMPARE(p.f.caption("back"), QStringLiteral("戻る"));
+        // Longer than a line box holds by default: kept whole.
+        const QString longField(40000, QLatin1Char('x'));
+        p.f.setText("value", longField);
+        QCOMPARE(p.f.text("value"), longField);
     }
 
     void layoutIsInTwips()
