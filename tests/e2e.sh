@@ -110,7 +110,8 @@ case "${popup^^}" in
   "#8080FF") keep hazure; wait_ms=700 ;;
   *) fail "no feedback popup over the quiz (centre is $popup)" ;;
 esac
-sleep $(python3 -c "print(($wait_ms + 600) / 1000)")
+pause=$((wait_ms + 600))
+sleep "$(printf '%d.%03d' $((pause / 1000)) $((pause % 1000)))"
 shot
 [ "$(pixel $((qx + qw / 2 + 135)) $((qy + qh / 2 - 48)))" != "$popup" ] || fail "the popup did not close on time"
 xdotool key Escape
