@@ -3,7 +3,7 @@
 #   process start to the splash's first frame      vs a bare Qt window      (goal <= 1.3x)
 #   building and painting the main window          vs a plain main window   (goal <= 1.3x)
 #   peak memory of the main window                 vs the plain main window (goal <= 1.25x)
-# Usage: bench/startup.sh [build folder]   (needs hyperfine, /usr/bin/time, Xvfb)
+# Usage: bench/startup.sh [build folder]   (needs hyperfine, /usr/bin/time, Xvfb, python3)
 set -euo pipefail
 build=${1:-build}
 bin=$build/bench
