@@ -39,7 +39,6 @@ Qt::Alignment horizontal(Align a)
     return Qt::AlignLeft;
 }
 
-const char* kCaption = "miretonaCaption";
 
 // A rectangle, filled or not, with its border drawn inside its area.
 class ShapeWidget : public QWidget {
@@ -232,6 +231,8 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
                 parent = window;
         }
         e.widget = build(e.control, parent);
+        if (e.control.kind == Kind::Button || e.control.kind == Kind::CheckBox)
+            e.caption = QString::fromUtf8(e.control.text);
         e.widget->setObjectName(QString::fromUtf8(e.control.name));
         e.area = e.widget->geometry();
         e.opaque = isOpaque(e.control);
@@ -309,7 +310,6 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::Button: {
         auto* b = new QPushButton(text, parent);
-        b->setProperty(kCaption, text);
         // No window has a default button: Enter does only what it does on the focused control.
         b->setAutoDefault(false);
         w = b;
@@ -317,7 +317,6 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::CheckBox: {
         auto* b = new QCheckBox(text, parent);
-        b->setProperty(kCaption, text);
         b->setChecked(c.isTicked);
         b->setAutoFillBackground(true);
         // A button fills with its Button colour, not Window.
@@ -443,7 +442,7 @@ void Form::setText(const char* name, const QString& text)
         l->setText(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
-        b->setProperty(kCaption, text);
+        m_entries[indexOf(name)].caption = text;
     } else {
         Q_ASSERT_X(false, "form::Form::setText", name);
     }
@@ -465,8 +464,8 @@ QString Form::text(const char* name) const
 
 QString Form::caption(const char* name) const
 {
-    const QWidget* w = widget(name);
-    return w ? w->property(kCaption).toString() : QString();
+    const int i = indexOf(name);
+    return i < 0 ? QString() : m_entries[i].caption;
 }
 
 bool Form::isTicked(const char* name) const

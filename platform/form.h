@@ -157,6 +157,7 @@ public:
 private:
     struct Entry {
         Control control;
+        QString caption; // buttons and check boxes: the caption as the program gives it
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
         QRect area;                // in the parent's pixels
