@@ -27,7 +27,9 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 } // namespace
 
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
-    : QDialog(owner, flagsFor(window.border, owner != nullptr)), m_frameless(window.border == Border::None)
+    // A window in the taskbar has no parent: a parented window is a transient of its owner,
+    // which desktops keep out of the taskbar. It remembers its owner to open over it.
+    : QDialog(window.border == Border::FixedSingle ? nullptr : owner, flagsFor(window.border, owner != nullptr)), m_frameless(window.border == Border::None)
 {
     setObjectName(QString::fromUtf8(window.name));
     setWindowTitle(QString::fromUtf8(window.caption));
@@ -39,6 +41,10 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const
     setPalette(pal);
     setAutoFillBackground(true);
     setSizeGripEnabled(false);
+    if (window.border == Border::FixedSingle && owner) {
+        m_owner = owner;
+        setWindowModality(Qt::ApplicationModal);
+    }
     m_form = new form::Form(this, table);
 }
 
@@ -56,6 +62,14 @@ void FormWindow::setVisible(bool visible)
             around = screen->availableGeometry();
         if (around.isValid())
             move(around.x() + (around.width() - width()) / 2, around.y() + (around.height() - height()) / 2);
+    }
+    // A window without a parent is centred on the owner it remembers, its title bar and border
+    // taken to be as large as the owner's.
+    if (visible && m_owner && !testAttribute(Qt::WA_Moved) && !isVisible()) {
+        const QWidget* owner = m_owner->window();
+        const QPoint frame = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        const QPoint centre = owner->frameGeometry().center();
+        move(centre.x() - width() / 2 - frame.x(), centre.y() - height() / 2 - frame.y() / 2);
     }
     QDialog::setVisible(visible);
 }

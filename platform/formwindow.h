@@ -3,6 +3,7 @@
 #include "form.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <span>
 
@@ -42,6 +43,7 @@ protected:
 private:
     form::Form* m_form;
     bool m_frameless;
+    QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
 };
 
 } // namespace platform
