@@ -212,7 +212,7 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
 {
     m_entries.resize(table.size());
     // Built from the bottom of the stack up, so that each control is raised over the ones
-    // listed below it, and frames exist before the controls placed in them.
+    // listed below it.
     for (std::size_t i = table.size(); i-- > 0;) {
         Entry& e = m_entries[i];
         e.control = table[i];
@@ -221,16 +221,11 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
             e.timer = new QTimer(window);
             e.timer->setObjectName(QString::fromUtf8(e.control.name));
             e.timer->setInterval(e.control.interval);
+            // A coarse timer may tick up to 5 % early; a window's timer keeps all of its time.
+            e.timer->setTimerType(Qt::PreciseTimer);
             continue;
         }
-        QWidget* parent = window;
-        if (e.control.parent) {
-            parent = widget(e.control.parent);
-            Q_ASSERT_X(parent, "form::Form", "a frame must be listed below the controls placed in it");
-            if (!parent)
-                parent = window;
-        }
-        e.widget = build(e.control, parent);
+        e.widget = build(e.control, window);
         if (e.control.kind == Kind::Button || e.control.kind == Kind::CheckBox)
             e.caption = QString::fromUtf8(e.control.text);
         e.widget->setObjectName(QString::fromUtf8(e.control.name));
@@ -243,7 +238,7 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
             continue;
         for (std::size_t j = 0; j < i; ++j) {
             const Entry& above = m_entries[j];
-            if (above.widget && above.opaque && above.widget->parentWidget() == below.widget->parentWidget() &&
+            if (above.widget && above.opaque &&
                 above.area.intersects(below.area)) {
                 below.coveredBy.push_back(static_cast<int>(j));
                 m_entries[j].covers.push_back(static_cast<int>(i));

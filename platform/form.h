@@ -33,7 +33,6 @@ struct Control {
     const char* name = "";
     int x = 0, y = 0, w = 0, h = 0; // lines: x, y is one end and w, h the other end
     const char* text = "";          // UTF-8
-    const char* parent = nullptr;   // a frame of the same window, or the window itself
     int backRgb = kNone, foreRgb = kNone;
     double points = 0; // 0: the window's default font
     bool isBold = false;
@@ -43,7 +42,6 @@ struct Control {
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
-    constexpr Control& in(const char* frame) { return parent = frame, *this; }
     constexpr Control& back(int rgb) { return backRgb = rgb, *this; }
     constexpr Control& fill(int rgb) { return backRgb = rgb, *this; } // rectangles
     constexpr Control& fore(int rgb) { return foreRgb = rgb, *this; }
@@ -122,7 +120,7 @@ constexpr Control timer(const char* n, int ms)
 class Form : public QObject {
     Q_OBJECT
 public:
-    // Builds the table's controls as children of window (or of the frames the table names).
+    // Builds the table's controls as children of window; a frame's contents are a table of their own.
     Form(QWidget* window, std::span<const Control> table);
     ~Form() override;
 

@@ -5,7 +5,7 @@
 #include "data/studytables.h"
 
 #include "platform/form.h"
-#include "platform/msgbox.h"
+#include "platform/datafile.h"
 
 #include <QPushButton>
 
@@ -143,11 +143,6 @@ constexpr Solution kSolutions[] = {
     {"Command16", 6}, {"Command17", 7}, {"Command18", 8},
 };
 
-QString dataFileMissing()
-{
-    return QString::fromUtf8(data::kDataFileMissing);
-}
-
 } // namespace
 
 Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tables(tables())
@@ -177,7 +172,7 @@ data::StudyTables& Mondai1::tables()
 
 void Mondai1::load()
 {
-    data::loaddata(m_tables.hdata, m_tables.nrec, [] { platform::fatal(dataFileMissing()); });
+    data::loaddata(m_tables.hdata, m_tables.nrec, platform::dataFileMissingFatal);
     m_tables.recno = 1;
     getdata2();
 }
@@ -203,9 +198,8 @@ void Mondai1::chooseAtRandom()
 // exactly as it was (a read that cannot open the file leaves the table untouched).
 bool Mondai1::startQuestion()
 {
-    const data::ReadReport read =
-        data::loaddata(m_tables.qdata, m_tables.nrec, [] { platform::messageBox(dataFileMissing()); });
-    if (read.stop == data::StopReason::NotOpened)
+    if (data::loaddata(m_tables.qdata, m_tables.nrec, platform::dataFileMissingNotice).stop ==
+        data::StopReason::NotOpened)
         return false;
     form().hide("cover");
     for (const Row& row : kMaskedRows)

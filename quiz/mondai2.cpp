@@ -5,7 +5,7 @@
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
 #include "data/studytables.h"
-#include "platform/msgbox.h"
+#include "platform/datafile.h"
 #include "platform/sound/mmcontrol.h"
 
 #include <QAbstractButton>
@@ -160,7 +160,7 @@ void Mondai2::load()
     for (const char* b : {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
         m_form.hide(b);
     data::StudyTables& t = tables();
-    data::loaddata(t.hdata, t.nrec, [] { platform::fatal(QString::fromUtf8(data::kDataFileMissing)); });
+    data::loaddata(t.hdata, t.nrec, platform::dataFileMissingFatal);
     t.recno = 1;
     getdata2();
 }
@@ -171,10 +171,8 @@ void Mondai2::start()
     // The question is read first, so that a data file gone since the window opened leaves the
     // window as it was. Nothing shows what is read until getdata1, so the pupil still sees the
     // steps below in their order.
-    if (data::loaddata(t.qdata, t.nrec).stop == data::StopReason::NotOpened) {
-        platform::messageBox(QString::fromUtf8(data::kDataFileMissing));
+    if (data::loaddata(t.qdata, t.nrec, platform::dataFileMissingNotice).stop == data::StopReason::NotOpened)
         return;
-    }
     m_form.hide("cover");
     for (const char* m : kMasks)
         m_form.show(m);

@@ -45,8 +45,6 @@ Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
     : FormWindow(quizWindow, kind.window, kind.table), m_kind(kind), m_quiz(quiz),
       m_player(new platform::MMControl(this))
 {
-    // A coarse timer may tick up to 5 % early; a popup stays up for all of its time.
-    form().timer("Timer1")->setTimerType(Qt::PreciseTimer);
     connect(form().timer("Timer1"), &QTimer::timeout, this, &Popup::tick);
 }
 
