@@ -186,6 +186,13 @@ void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPal
     w->setPalette(it->second);
 }
 
+// Set before any text goes in, so that a text is laid out once, in its own font.
+void statedFont(QWidget* w, const Control& c)
+{
+    if (c.points > 0)
+        w->setFont(platform::pgothic(c.points, c.isBold));
+}
+
 bool isOpaque(const Control& c)
 {
     switch (c.kind) {
@@ -262,6 +269,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     switch (c.kind) {
     case Kind::Label: {
         auto* l = new QLabel(parent);
+        statedFont(l, c);
         l->setTextFormat(Qt::PlainText);
         l->setText(text);
         l->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
@@ -273,6 +281,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     case Kind::TextBox: {
         if (c.isMultiLine) {
             auto* t = new TextArea(parent);
+            statedFont(t, c);
             if (!text.isEmpty())
                 t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
             t->setReadOnly(c.isReadOnly);
@@ -290,6 +299,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
             w = t;
         } else {
             auto* t = new LineBox(c.hasBorder, parent);
+            statedFont(t, c);
             // Most boxes start empty; laying out no text is the one cost worth skipping here.
             if (!text.isEmpty()) {
                 t->setText(text);
@@ -305,6 +315,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::Button: {
         auto* b = new QPushButton(text, parent);
+        statedFont(b, c);
         // No window has a default button: Enter does only what it does on the focused control.
         b->setAutoDefault(false);
         w = b;
@@ -312,6 +323,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::CheckBox: {
         auto* b = new QCheckBox(text, parent);
+        statedFont(b, c);
         b->setChecked(c.isTicked);
         b->setAutoFillBackground(true);
         // A button fills with its Button colour, not Window.
@@ -321,6 +333,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::Frame: {
         auto* f = new QGroupBox(text, parent);
+        statedFont(f, c);
         f->setAutoFillBackground(true);
         setColours(f, c, QPalette::Window, QPalette::WindowText);
         w = f;
@@ -344,8 +357,6 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     case Kind::Timer:
         break;
     }
-    if (c.points > 0)
-        w->setFont(platform::pgothic(c.points, c.isBold));
     if (c.kind == Kind::Label && (c.w == 0 || c.h == 0)) {
         // A side given as 0 takes the text's extent, e.g. a centred heading of a stated width.
         const QSize text = w->sizeHint();
@@ -379,6 +390,20 @@ QTimer* Form::timer(const char* name) const
 
 bool Form::covered(const Entry& e) const
 {
+    if (e.area.isEmpty())
+        return true;
+    // Most answers need no region: nothing shown lies above, or one control covers it whole.
+    int overlapping = 0;
+    for (int j : e.coveredBy) {
+        const Entry& above = m_entries[j];
+        if (!above.shown)
+            continue;
+        if (above.area.contains(e.area))
+            return true;
+        ++overlapping;
+    }
+    if (overlapping < 2)
+        return false;
     QRegion rest(e.area);
     for (int j : e.coveredBy) {
         const Entry& above = m_entries[j];
