@@ -1,18 +1,21 @@
-// Opening the practice window and pressing a solution button, against a bare dialog with the
-// same number of plain widgets of the same kinds built one by one as children.
+// Opening the practice window and pressing a solution button. The openings are measured
+// against a bare dialog of the same widgets (bench/bare.h):
+//   BM_OpenMondai1 / BM_OpenBareSameKinds            build, load and fill; nothing shown
+//   BM_OpenMondai1Shown / BM_OpenBareSameKindsShown  the same up to the first painted frame
+//   BM_OpenBarePlainWidgetsShown                     as many plain QWidgets, to the first frame
+//   BM_SolutionButton                                one press of a solution button
 //
 // Run headless: QT_QPA_PLATFORM=offscreen (set here unless the environment names a platform).
+
+#include "bare.h"
 
 #include "data/loaddata.h"
 #include "platform/fonts.h"
 #include "practice/mondai1.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -24,73 +27,40 @@
 
 namespace {
 
-// The practice window's controls by kind: 29 single-line and 2 multi-line text boxes,
-// 18 buttons, and 8 lines and rectangles.
-constexpr int kLineBoxes = 29, kPlainBoxes = 2, kButtons = 18, kShapes = 8;
-
-QDialog* bareDialog()
+const bench::Blueprint& practiceBlueprint()
 {
-    auto* d = new QDialog;
-    d->setFixedSize(782, 479);
-    int n = 0;
-    auto place = [&n](QWidget* w) {
-        w->setObjectName(QStringLiteral("w%1").arg(n));
-        w->setGeometry(8 + (n % 6) * 120, 8 + (n / 6) * 40, 110, 25);
-        ++n;
-    };
-    for (int i = 0; i < kLineBoxes; ++i)
-        place(new QLineEdit(d));
-    for (int i = 0; i < kPlainBoxes; ++i)
-        place(new QPlainTextEdit(d));
-    for (int i = 0; i < kButtons; ++i)
-        place(new QPushButton(QStringLiteral("→"), d));
-    for (int i = 0; i < kShapes; ++i)
-        place(new QWidget(d));
-    return d;
+    static const bench::Blueprint b = [] {
+        practice::Mondai1 w(nullptr);
+        return bench::blueprintOf(w);
+    }();
+    return b;
 }
 
-void BM_OpenBareDialog(benchmark::State& state)
+template <class Make> void open(benchmark::State& state, Make make, bool shown)
 {
     for (auto _ : state) {
-        QDialog* d = bareDialog();
-        benchmark::DoNotOptimize(d);
-        delete d;
-    }
-}
-BENCHMARK(BM_OpenBareDialog);
-
-// Build, load (heading table) and fill the captions.
-void BM_OpenMondai1(benchmark::State& state)
-{
-    for (auto _ : state) {
-        auto* w = new practice::Mondai1(nullptr);
+        QWidget* w = make();
+        if (shown)
+            bench::showAndPaint(w);
         benchmark::DoNotOptimize(w);
         delete w;
     }
 }
-BENCHMARK(BM_OpenMondai1);
 
-// The same two, shown and painted once, as an opening on screen does.
-template <class Make> void openAndPaint(benchmark::State& state, Make make)
-{
-    for (auto _ : state) {
-        QDialog* d = make();
-        d->show();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(d);
-        delete d;
-    }
-}
-void BM_OpenBareDialogShown(benchmark::State& state)
-{
-    openAndPaint(state, bareDialog);
-}
-BENCHMARK(BM_OpenBareDialogShown);
-void BM_OpenMondai1Shown(benchmark::State& state)
-{
-    openAndPaint(state, [] { return new practice::Mondai1(nullptr); });
-}
-BENCHMARK(BM_OpenMondai1Shown);
+QWidget* mondai1() { return new practice::Mondai1(nullptr); }
+QWidget* sameKinds() { return bench::bareDialog(practiceBlueprint(), bench::Plainness::SameKinds); }
+QWidget* plainWidgets() { return bench::bareDialog(practiceBlueprint(), bench::Plainness::PlainWidgets); }
+
+void BM_OpenMondai1(benchmark::State& s) { open(s, mondai1, false); }
+void BM_OpenBareSameKinds(benchmark::State& s) { open(s, sameKinds, false); }
+void BM_OpenMondai1Shown(benchmark::State& s) { open(s, mondai1, true); }
+void BM_OpenBareSameKindsShown(benchmark::State& s) { open(s, sameKinds, true); }
+void BM_OpenBarePlainWidgetsShown(benchmark::State& s) { open(s, plainWidgets, true); }
+BENCHMARK(BM_OpenMondai1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBareSameKinds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenMondai1Shown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBareSameKindsShown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBarePlainWidgetsShown)->Unit(benchmark::kMicrosecond);
 
 // One press of "食塩水": the question table read again from the file, masks shown, values filled.
 void BM_SolutionButton(benchmark::State& state)

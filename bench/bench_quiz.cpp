@@ -2,12 +2,15 @@
 //   BM_WholeQuestion          start, four hints, a wrong and a correct answer (goal <= 2 ms)
 //   BM_StartAndFourHints      the same without the answers
 //   BM_BuildAndLoadMondai2    building the quiz window's controls and its load, not shown
+//   BM_BuildBareSameKinds     the same widgets, default-built, in a bare dialog (bench/bare.h)
 //   BM_OpenMondai2            building, loading and first painting the quiz window
-//   BM_OpenSameWidgetsBare    the same Qt widgets at the same places in a bare dialog
-//   BM_OpenPlainWidgetsBare   as many plain QWidgets in a bare dialog (goal: quiz <= 1.5 x)
+//   BM_OpenBareSameKinds      the same widgets in a bare dialog, to its first frame
+//   BM_OpenBarePlainWidgets   as many plain QWidgets in a bare dialog, to its first frame
 //   BM_ClickToPopupFrame      an answer click to the popup's first painted frame, sound ticked,
 //                             no sound server (goal <= 30 ms); the very first one is printed too
 // Run from anywhere; it reads the data file the build puts beside the program.
+#include "bare.h"
+
 #include "data/loaddata.h"
 #include "platform/fonts.h"
 #include "platform/form.h"
@@ -17,12 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -141,28 +140,6 @@ void BM_StartAndFourHints(benchmark::State& state)
 }
 BENCHMARK(BM_StartAndFourHints)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Shows the window and waits for its first painted frame.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* w) { w->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        painted = painted || e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-void showAndPaint(QWidget* w)
-{
-    FirstPaint fp(w);
-    w->show();
-    while (!fp.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Building the controls and the load alone, without showing.
 void BM_BuildAndLoadMondai2(benchmark::State& state)
 {
@@ -178,64 +155,37 @@ void BM_OpenMondai2(benchmark::State& state)
     for (auto _ : state) {
         quiz::Mondai2 w(nullptr);
         w.load();
-        showAndPaint(&w);
+        bench::showAndPaint(&w);
     }
 }
 BENCHMARK(BM_OpenMondai2)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The quiz's widgets, their classes and places, taken from one built quiz window.
-struct Blueprint {
-    QString className;
-    QRect geometry;
-};
-std::vector<Blueprint> blueprint()
+const bench::Blueprint& quizBlueprint()
 {
-    quiz::Mondai2 w(nullptr);
-    std::vector<Blueprint> out;
-    for (const QWidget* c : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        out.push_back({QString::fromLatin1(c->metaObject()->className()), c->geometry()});
-    return out;
+    static const bench::Blueprint b = [] {
+        quiz::Mondai2 w(nullptr);
+        return bench::blueprintOf(w);
+    }();
+    return b;
 }
 
-void BM_OpenSameWidgetsBare(benchmark::State& state)
+void openBare(benchmark::State& state, bench::Plainness plainness, bool shown)
 {
-    const std::vector<Blueprint> parts = blueprint();
+    const bench::Blueprint& b = quizBlueprint();
     for (auto _ : state) {
-        QDialog d;
-        d.setFixedSize(782, 479);
-        for (const Blueprint& b : parts) {
-            QWidget* c = nullptr;
-            if (b.className == QLatin1String("QPushButton"))
-                c = new QPushButton(QStringLiteral("ボタン"), &d);
-            else if (b.className == QLatin1String("QCheckBox"))
-                c = new QCheckBox(QStringLiteral("サウンドあり"), &d);
-            else if (b.className == QLatin1String("QPlainTextEdit"))
-                c = new QPlainTextEdit(&d);
-            else if (b.className == QLatin1String("QLineEdit"))
-                c = new QLineEdit(&d);
-            else
-                c = new QWidget(&d);
-            c->setGeometry(b.geometry);
-        }
-        showAndPaint(&d);
+        QDialog* d = bench::bareDialog(b, plainness);
+        if (shown)
+            bench::showAndPaint(d);
+        delete d;
     }
-    state.counters["widgets"] = double(parts.size());
+    state.counters["widgets"] = double(b.parts.size());
 }
-BENCHMARK(BM_OpenSameWidgetsBare)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_OpenPlainWidgetsBare(benchmark::State& state)
-{
-    const std::vector<Blueprint> parts = blueprint();
-    for (auto _ : state) {
-        QDialog d;
-        d.setFixedSize(782, 479);
-        for (const Blueprint& b : parts)
-            (new QWidget(&d))->setGeometry(b.geometry);
-        showAndPaint(&d);
-    }
-    state.counters["widgets"] = double(parts.size());
-}
-BENCHMARK(BM_OpenPlainWidgetsBare)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_BuildBareSameKinds(benchmark::State& s) { openBare(s, bench::Plainness::SameKinds, false); }
+void BM_OpenBareSameKinds(benchmark::State& s) { openBare(s, bench::Plainness::SameKinds, true); }
+void BM_OpenBarePlainWidgets(benchmark::State& s) { openBare(s, bench::Plainness::PlainWidgets, true); }
+BENCHMARK(BM_BuildBareSameKinds)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenBareSameKinds)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenBarePlainWidgets)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the mouse release on an answer button to the popup's first paint, with "サウンドあり"
 // ticked and so the real sound player driven as the popup loads.

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 
 namespace platform {
@@ -29,17 +31,20 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
     // A window in the taskbar has no parent: a parented window is a transient of its owner,
     // which desktops keep out of the taskbar. It remembers its owner to open over it.
-    : QDialog(window.border == Border::FixedSingle ? nullptr : owner, flagsFor(window.border, owner != nullptr)), m_frameless(window.border == Border::None)
+    : QDialog(window.border == Border::FixedSingle ? nullptr : owner, flagsFor(window.border, owner != nullptr)),
+      m_frameless(window.border == Border::None), m_background(QColor::fromRgb(static_cast<QRgb>(window.background)))
 {
     setObjectName(QString::fromUtf8(window.name));
     setWindowTitle(QString::fromUtf8(window.caption));
     if (window.icon)
         setWindowIcon(programIcon());
     setFixedSize(form::px(window.width), form::px(window.height));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(window.background)));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    // The background is painted rather than put in the window's palette. A window's palette
+    // passes to every child, each child then holding a palette of its own, and the style keeps
+    // a button's drawn face per palette: every button of every opening would be drawn afresh.
+    // The children keep the desktop's palette, so buttons and scroll bars look as standard
+    // controls do; a control with a colour of its own gets it from its table line.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizeGripEnabled(false);
     if (window.border == Border::FixedSingle && owner) {
         m_owner = owner;
@@ -72,6 +77,11 @@ void FormWindow::setVisible(bool visible)
         move(centre.x() - width() / 2 - frame.x(), centre.y() - height() / 2 - frame.y() / 2);
     }
     QDialog::setVisible(visible);
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(event->rect(), m_background);
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)

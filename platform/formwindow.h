@@ -2,6 +2,7 @@
 
 #include "form.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 
@@ -35,14 +36,17 @@ public:
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const form::Form& form() const { return *m_form; }
 
+    [[nodiscard]] QColor background() const { return m_background; }
     void setVisible(bool visible) override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     form::Form* m_form;
     bool m_frameless;
+    QColor m_background;
     QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
 };
 

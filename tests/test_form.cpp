@@ -168,7 +168,9 @@ private slots:
         Probe p;
         QCOMPARE(p.window.size(), QSize(400, 200));
         QCOMPARE(p.f.widget("back")->geometry(), QRect(120, 107, 80, 25));
-        QCOMPARE(p.window.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xFF));
+        // The window's colour where no control lies, and the children left with the desktop's palette.
+        QCOMPARE(p.window.grab().toImage().pixelColor(form::px(5700), form::px(2850)), QColor(0xC0, 0xC0, 0xFF));
+        QCOMPARE(p.button("back")->palette(), QApplication::palette(p.button("back")));
     }
 
     void stackingFollowsTheTable()

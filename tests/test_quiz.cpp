@@ -563,7 +563,7 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime()
         QCOMPARE(d->windowType(), Qt::Tool); // owned, so out of the taskbar
         QCOMPARE(d->size(), QSize(297, 113));
         QVERIFY2(centredOn(*d, *w), qPrintable(QStringLiteral("popup at %1,%2").arg(d->x()).arg(d->y())));
-        QCOMPARE(d->palette().color(QPalette::Window), background);
+        QCOMPARE(d->grab().toImage().pixelColor(120, 8), background); // between the mark and the top edge
         QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label1"))->text(), mark);
         QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label2"))->text(), word);
         QTest::keyClick(d, Qt::Key_Escape); // only the timer closes a popup
