@@ -4,6 +4,7 @@
 //   BM_OpenMondai1Shown / BM_OpenBareSameKindsShown  the same up to the first painted frame
 //   BM_OpenBarePlainWidgetsShown                     as many plain QWidgets, to the first frame
 //   BM_SolutionButton                                one press of a solution button
+//   BM_FirstSolutionButton                           the first press after the window opens
 //
 // Run headless: QT_QPA_PLATFORM=offscreen (set here unless the environment names a platform).
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,22 +64,58 @@ BENCHMARK(BM_OpenMondai1Shown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenBareSameKindsShown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenBarePlainWidgetsShown)->Unit(benchmark::kMicrosecond);
 
-// One press of "食塩水": the question table read again from the file, masks shown, values filled.
+// A covered text box takes its look and text when first seen, so what a press costs depends
+// on what the pupil has seen before it.
+constexpr const char* kReveals[] = {"Command2", "Command3", "Command4", "Command5", "Command6",
+                                    "Command7", "Command8", "Command9", "Command10"};
+
+double pressMicros(QPushButton* button)
+{
+    const auto start = std::chrono::steady_clock::now();
+    button->click();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void reportMedian(benchmark::State& state, std::vector<double>& micros)
+{
+    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+}
+
+// One press of "食塩水": the question table read again from the file, masks shown, values
+// filled, every row having been revealed once, so that every box takes its new text at once.
 void BM_SolutionButton(benchmark::State& state)
 {
     practice::Mondai1 w(nullptr);
     auto* button = w.findChild<QPushButton*>(QStringLiteral("Command12"));
+    button->click();
+    for (const char* r : kReveals)
+        w.findChild<QPushButton*>(QString::fromLatin1(r))->click();
     std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        button->click();
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
+    for (auto _ : state)
+        micros.push_back(pressMicros(button));
+    reportMedian(state, micros);
 }
 BENCHMARK(BM_SolutionButton);
+
+// The first press after the window opens, which uncovers the study area and so gives its
+// captions and boxes their look.
+void BM_FirstSolutionButton(benchmark::State& state)
+{
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<practice::Mondai1>(nullptr);
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("Command12"));
+        state.ResumeTiming();
+        micros.push_back(pressMicros(button));
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    reportMedian(state, micros);
+}
+BENCHMARK(BM_FirstSolutionButton);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The quiz's own work, apart from the time its popups stay up:
 //   BM_WholeQuestion          start, four hints, a wrong and a correct answer (goal <= 2 ms)
+//   BM_FirstWholeQuestion     the same, the first question after the window opens
 //   BM_StartAndFourHints      the same without the answers
 //   BM_BuildAndLoadMondai2    building the quiz window's controls and its load, not shown
 //   BM_BuildBareSameKinds     the same widgets, default-built, in a bare dialog (bench/bare.h)
@@ -104,24 +105,38 @@ const char* answerButton(const form::Form& f, bool correct)
     return nullptr;
 }
 
+qint64 wholeQuestionNs(form::Form& f, PopupClock& popups)
+{
+    popups.onScreenNs = 0;
+    popups.clock.start();
+    press(f, "Command10");
+    for (const char* h : {"Command11", "Command12", "Command13", "Command14"})
+        press(f, h);
+    press(f, answerButton(f, false));
+    press(f, answerButton(f, true));
+    return popups.clock.nsecsElapsed() - popups.onScreenNs;
+}
+
 void BM_WholeQuestion(benchmark::State& state)
 {
     auto w = shownQuiz();
-    form::Form& f = w->form();
     PopupClock popups;
-    for (auto _ : state) {
-        popups.onScreenNs = 0;
-        popups.clock.start();
-        press(f, "Command10");
-        for (const char* h : {"Command11", "Command12", "Command13", "Command14"})
-            press(f, h);
-        press(f, answerButton(f, false));
-        press(f, answerButton(f, true));
-        const qint64 ns = popups.clock.nsecsElapsed() - popups.onScreenNs;
-        state.SetIterationTime(double(ns) / 1e9);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(double(wholeQuestionNs(w->form(), popups)) / 1e9);
 }
 BENCHMARK(BM_WholeQuestion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The first question after the window opens: the hint area's boxes take their look as they
+// are first uncovered.
+void BM_FirstWholeQuestion(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto w = shownQuiz();
+        PopupClock popups;
+        state.SetIterationTime(double(wholeQuestionNs(w->form(), popups)) / 1e9);
+    }
+}
+BENCHMARK(BM_FirstWholeQuestion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The part without popups: start and the four hints.
 void BM_StartAndFourHints(benchmark::State& state)

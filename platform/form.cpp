@@ -193,6 +193,43 @@ void statedFont(QWidget* w, const Control& c)
         w->setFont(platform::pgothic(c.points, c.isBold));
 }
 
+// The look of a text box as its table line gives it, apart from its text.
+void styleTextBox(QWidget* w, const Control& c)
+{
+    statedFont(w, c);
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+        t->setReadOnly(c.isReadOnly);
+        t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+        t->setLineWidth(1);
+        t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setTabChangesFocus(true); // Tab moves on, as in every other text box
+        QTextOption option = t->document()->defaultTextOption();
+        option.setAlignment(horizontal(c.alignment));
+        t->document()->setDefaultTextOption(option);
+        if (c.isReadOnly)
+            t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
+        if (c.isReadOnly)
+            l->setReadOnly(true);
+        l->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
+    }
+    setColours(w, c, QPalette::Base, QPalette::Text);
+}
+
+void putText(QWidget* w, const QString& text)
+{
+    if (auto* t = qobject_cast<QLineEdit*>(w)) {
+        // A data field of any length shows whole, not cut at the box's 32767 characters.
+        if (text.size() > t->maxLength())
+            t->setMaxLength(static_cast<int>(text.size()));
+        t->setText(text);
+        t->setCursorPosition(0);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    }
+}
+
 bool isOpaque(const Control& c)
 {
     switch (c.kind) {
@@ -235,6 +272,10 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
         e.widget = build(e.control, window);
         if (e.control.kind == Kind::Button || e.control.kind == Kind::CheckBox)
             e.caption = QString::fromUtf8(e.control.text);
+        if (e.control.kind == Kind::TextBox) {
+            e.realised = false;
+            e.text = QString::fromUtf8(e.control.text);
+        }
         e.widget->setObjectName(QString::fromUtf8(e.control.name));
         e.area = e.widget->geometry();
         e.opaque = isOpaque(e.control);
@@ -254,9 +295,14 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     }
     // A child of a window not yet shown appears with it unless hidden, so only what starts
     // hidden or covered needs telling.
-    for (Entry& e : m_entries)
-        if (e.widget && (!e.widget->parentWidget()->isVisible() ? !(e.shown && !covered(e)) : true))
+    for (Entry& e : m_entries) {
+        if (!e.widget)
+            continue;
+        if (e.widget->parentWidget()->isVisible() || !(e.shown && !covered(e)))
             apply(e);
+        else
+            realise(e);
+    }
 }
 
 Form::~Form() = default;
@@ -278,41 +324,10 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         w = l;
         break;
     }
-    case Kind::TextBox: {
-        if (c.isMultiLine) {
-            auto* t = new TextArea(parent);
-            statedFont(t, c);
-            if (!text.isEmpty())
-                t->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-            t->setReadOnly(c.isReadOnly);
-            t->setFrameStyle(c.hasBorder ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-            t->setLineWidth(1);
-            t->setVerticalScrollBarPolicy(c.hasVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            t->setTabChangesFocus(true); // Tab moves on, as in every other text box
-            QTextOption option = t->document()->defaultTextOption();
-            option.setAlignment(horizontal(c.alignment));
-            t->document()->setDefaultTextOption(option);
-            if (c.isReadOnly)
-                t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            setColours(t, c, QPalette::Base, QPalette::Text);
-            w = t;
-        } else {
-            auto* t = new LineBox(c.hasBorder, parent);
-            statedFont(t, c);
-            // Most boxes start empty; laying out no text is the one cost worth skipping here.
-            if (!text.isEmpty()) {
-                t->setText(text);
-                t->setCursorPosition(0);
-            }
-            if (c.isReadOnly)
-                t->setReadOnly(true);
-            t->setAlignment(horizontal(c.alignment) | Qt::AlignTop);
-            setColours(t, c, QPalette::Base, QPalette::Text);
-            w = t;
-        }
+    case Kind::TextBox:
+        // Its look and its text come when it is first seen (Form::realise).
+        w = c.isMultiLine ? static_cast<QWidget*>(new TextArea(parent)) : new LineBox(c.hasBorder, parent);
         break;
-    }
     case Kind::Button: {
         auto* b = new QPushButton(text, parent);
         statedFont(b, c);
@@ -415,7 +430,25 @@ bool Form::covered(const Entry& e) const
 
 void Form::apply(Entry& e)
 {
-    e.widget->setVisible(e.shown && !covered(e));
+    const bool visible = e.shown && !covered(e);
+    if (visible)
+        realise(e);
+    e.widget->setVisible(visible);
+}
+
+// A text box takes its font, colours, settings and text when it is first seen, or first
+// asked for its text. Most of a study window's boxes lie covered when it opens, and many
+// are never uncovered before it closes; until then nobody can see or reach them, and setting
+// each property makes the toolkit lay out the box's text again.
+void Form::realise(const Entry& e) const
+{
+    if (e.realised)
+        return;
+    e.realised = true;
+    styleTextBox(e.widget, e.control);
+    if (!e.text.isEmpty())
+        putText(e.widget, e.text);
+    e.text.clear();
 }
 
 void Form::setShown(const char* name, bool shown)
@@ -449,20 +482,22 @@ bool Form::isReachable(const char* name) const
 
 void Form::setText(const char* name, const QString& text)
 {
-    QWidget* w = widget(name);
-    if (auto* t = qobject_cast<QLineEdit*>(w)) {
-        // A data field of any length shows whole, not cut at the box's 32767 characters.
-        if (text.size() > t->maxLength())
-            t->setMaxLength(static_cast<int>(text.size()));
-        t->setText(text);
-        t->setCursorPosition(0);
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-        p->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    const int i = indexOf(name);
+    Q_ASSERT_X(i >= 0, "form::Form::setText", name);
+    if (i < 0)
+        return;
+    Entry& e = m_entries[i];
+    QWidget* w = e.widget;
+    if (e.control.kind == Kind::TextBox) {
+        if (e.realised)
+            putText(w, text);
+        else
+            e.text = text;
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
-        m_entries[indexOf(name)].caption = text;
+        e.caption = text;
     } else {
         Q_ASSERT_X(false, "form::Form::setText", name);
     }
@@ -470,7 +505,11 @@ void Form::setText(const char* name, const QString& text)
 
 QString Form::text(const char* name) const
 {
-    QWidget* w = widget(name);
+    const int i = indexOf(name);
+    if (i < 0)
+        return {};
+    realise(m_entries[i]);
+    QWidget* w = m_entries[i].widget;
     if (auto* t = qobject_cast<QLineEdit*>(w))
         return t->text();
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))

@@ -161,12 +161,16 @@ private:
         QRect area;                // in the parent's pixels
         bool shown = true;
         bool opaque = false;
+        // Text boxes: whether the box has its look yet, and until then the text it is to show.
+        mutable bool realised = true;
+        mutable QString text;
         std::vector<int> coveredBy; // opaque controls above that overlap it
         std::vector<int> covers;    // controls below that it overlaps
     };
     [[nodiscard]] int indexOf(const char* name) const;
     [[nodiscard]] bool covered(const Entry& e) const;
     void apply(Entry& e);
+    void realise(const Entry& e) const;
     QWidget* build(const Control& c, QWidget* parent);
 
     QWidget* m_window;

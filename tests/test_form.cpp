@@ -152,8 +152,11 @@ private slots:
     {
         Probe p;
         QCOMPARE(p.f.text("multi"), QStringLiteral("一行目\r\n二行目\r\n"));
+        // Given while the box lies covered, the text is there with the box's settings once it is seen.
         p.f.setText("value", QStringLiteral("<b>x</b>"));
+        p.f.hide("mask");
         QCOMPARE(p.f.get<QLineEdit>("value")->displayText(), QStringLiteral("<b>x</b>"));
+        QVERIFY(p.f.get<QLineEdit>("value")->isReadOnly());
         p.f.setText("multi", QStringLiteral("<img src=\"/etc/passwd\">\r\nz"));
         QCOMPARE(p.f.get<QPlainTextEdit>("multi")->toPlainText(), QStringLiteral("<img src=\"/etc/passwd\">\nz"));
         QCOMPARE(p.f.caption("back"), QStringLiteral("戻る"));

@@ -5,6 +5,7 @@
 #include "data/studytables.h"
 #include "platform/clock.h"
 #include "platform/endprogram.h"
+#include "platform/formwindow.h"
 #include "platform/msgbox.h"
 #include "practice/mondai1.h"
 
@@ -88,15 +89,15 @@ QWidget* child(const QWidget* window, const QString& name)
     return window->findChild<QWidget*>(name);
 }
 
-// What a text box holds, read from the widget itself.
+// What a text box holds. A covered box is given its text when it is first seen; asked for
+// its text, it takes it at once, so this reads the widget as it will show.
 QString boxText(const QWidget* window, const QString& name)
 {
     const QWidget* w = child(window, name);
-    if (const auto* line = qobject_cast<const QLineEdit*>(w))
-        return line->text();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-        return plain->toPlainText();
-    return QStringLiteral("<no text box %1>").arg(name);
+    if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w))
+        return QStringLiteral("<no text box %1>").arg(name);
+    const auto* form = qobject_cast<const platform::FormWindow*>(window);
+    return form ? form->form().text(name.toUtf8().constData()) : QStringLiteral("<no form>");
 }
 
 QStringList boxTexts(const QWidget* window, const QStringList& names)
@@ -160,10 +161,8 @@ QStringList snapshot(const QWidget* window)
         if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QString text;
-        if (const auto* line = qobject_cast<const QLineEdit*>(w))
-            text = line->text();
-        else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-            text = plain->toPlainText();
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+            text = boxText(window, w->objectName());
         else if (const auto* b = qobject_cast<const QPushButton*>(w))
             text = b->text();
         state << QStringLiteral("%1 %2 %3").arg(w->objectName(), w->isVisible() ? "on" : "off", text);
