@@ -1,7 +1,6 @@
 #include "fonts.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QStyleFactory>
@@ -10,28 +9,6 @@
 #include <cmath>
 
 namespace platform {
-
-namespace {
-
-// IPAPGothic first: its metrics match the face the layouts were drawn for. Only the families
-// installed are named: every widget with a font of its own looks its font up by the whole
-// list, family by family, the first time it lays out a text.
-const QStringList& families()
-{
-    static const QStringList installed = [] {
-        QStringList wanted{QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                           QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP"),
-                           QStringLiteral("IPAGothic")};
-        QStringList found;
-        for (const QString& family : wanted)
-            if (QFontDatabase::hasFamily(family))
-                found << family;
-        return found.isEmpty() ? wanted : found;
-    }();
-    return installed;
-}
-
-} // namespace
 
 QFont pgothic(double points, bool bold)
 {
@@ -42,7 +19,9 @@ QFont pgothic(double points, bool bold)
     if (auto it = made.constFind(key); it != made.constEnd())
         return *it;
     QFont f;
-    f.setFamilies(families());
+    // IPAPGothic first: its metrics match the face the layouts were drawn for.
+    f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("VL PGothic"),
+                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixels);
     f.setBold(bold);
