@@ -117,6 +117,9 @@ constexpr Control timer(const char* n, int ms)
 // frames, filled rectangles) is taken off screen: it can then be neither seen, clicked nor
 // reached with Tab, Space or an access key. Its own shown/hidden state is kept apart from
 // that, so it comes back as soon as whatever covers it is hidden.
+//
+// A text box takes its font, colours, settings and text only when it is first seen, or first
+// asked for its text through the form; until then the widget itself holds none of them.
 class Form : public QObject {
     Q_OBJECT
 public:

@@ -36,7 +36,6 @@ public:
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const form::Form& form() const { return *m_form; }
 
-    [[nodiscard]] QColor background() const { return m_background; }
     void setVisible(bool visible) override;
 
 protected:
