@@ -15,7 +15,6 @@
 #include "practice/mondai1.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
