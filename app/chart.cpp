@@ -1,6 +1,6 @@
 #include "chart.h"
 
-#include "platform/form.h"
+#include "form/form.h"
 
 namespace app {
 namespace {

@@ -1,14 +1,14 @@
 #include "mainwindow.h"
 #include "opening.h"
 
-#include "platform/fonts.h"
+#include "form/fonts.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    platform::setUpApplication(app);
+    form::setUpApplication(app);
     // The splash closes before the main window shows; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -7,8 +7,8 @@
 #include "practice/mondai1.h"
 #include "quiz/mondai2.h"
 
-#include "platform/form.h"
-#include "platform/icon.h"
+#include "form/form.h"
+#include "form/icon.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 
@@ -44,7 +44,7 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("zodezazazeve"));
     setWindowTitle(QStringLiteral("ミレトナ"));
-    setWindowIcon(platform::programIcon());
+    setWindowIcon(form::programIcon());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
     setPalette(pal);
@@ -57,8 +57,8 @@ MainWindow::MainWindow()
     buildChart(m_form->widget("Frame1"));
 
     connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
-            [this] { practice::openMondai1(this); });
-    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this, [this] { quiz::openMondai2(this); });
+            [this] { practice::openMondai1(this, m_practiceTables); });
+    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this, [this] { quiz::openMondai2(this, m_quizTables); });
     buildMenu(this, m_helpfile);
     buildStatusBar();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/studytables.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -35,6 +37,9 @@ private:
 
     form::Form* m_form = nullptr;
     QString m_helpfile;
+    // What each study window kind keeps for the life of the program.
+    data::StudyTables m_practiceTables;
+    data::StudyTables m_quizTables;
     QLabel* m_datePanel = nullptr;
     QLabel* m_timePanel = nullptr;
     QTimer* m_clock = nullptr;

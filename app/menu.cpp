@@ -3,7 +3,7 @@
 #include "ver.h"
 
 #include "platform/endprogram.h"
-#include "platform/help/htmlhelp.h"
+#include "help/htmlhelp.h"
 #include "platform/msgbox.h"
 
 #include <QMainWindow>
@@ -42,7 +42,7 @@ void endme()
 void helpme(QMainWindow* main, const QString& helpfile)
 {
     // The viewer reports nothing back worth acting on; it shows its own message on failure.
-    HtmlHelpA(main, helpfile.toLocal8Bit().constData(), platform::help::kDisplayTopic, 0);
+    HtmlHelpA(main, helpfile, help::kDisplayTopic, 0);
 }
 
 void verme(QMainWindow* main)

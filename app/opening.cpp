@@ -1,5 +1,7 @@
 #include "opening.h"
 
+#include "version.h"
+
 #include <QTimer>
 
 namespace app {
@@ -7,7 +9,7 @@ namespace {
 
 using namespace form;
 
-const platform::WindowSpec kWindow{"opening", "", 3735, 1455, 0xC0C0FF, platform::Border::None, false};
+const form::WindowSpec kWindow{"opening", "", 3735, 1455, 0xC0C0FF, form::Border::None, false};
 
 const Control kControls[] = {
     timer("Timer1", 500),
@@ -17,7 +19,7 @@ const Control kControls[] = {
     line("Line4", 3720, 1440, 3720, 0).width(2).colour(0x808080),
     line("Line3", 0, 1440, 0, 0).width(3).colour(0xE0E0E0),
     line("Line1", 0, 1440, 3720, 1440).width(3).colour(0x808080),
-    label("Label3", 1080, 840, 2280, 300, "Ver.1.20").centre().fore(0x000080).font(11.25),
+    label("Label3", 1080, 840, 2280, 300, kVersionText).centre().fore(0x000080).font(11.25),
     label("Label1", 1080, 480, 2295, 300, "ミレトナ").centre().fore(0x000080).font(12),
 };
 

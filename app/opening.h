@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 
 namespace app {
 
 // The splash: shown first, it hands over to the main window on its first timer tick.
-class Opening : public platform::FormWindow {
+class Opening : public form::FormWindow {
     Q_OBJECT
 public:
     Opening();

@@ -1,5 +1,7 @@
 #include "ver.h"
 
+#include "version.h"
+
 #include <QPushButton>
 
 namespace app {
@@ -7,7 +9,7 @@ namespace {
 
 using namespace form;
 
-const platform::WindowSpec kWindow{"ver", "バージョン情報", 3735, 2565, 0xC0C0FF, platform::Border::FixedSingle};
+const form::WindowSpec kWindow{"ver", "バージョン情報", 3735, 2565, 0xC0C0FF, form::Border::FixedSingle};
 
 const Control kControls[] = {
     button("Command1", 1320, 2040, 1095, 375, "OK"),
@@ -15,7 +17,7 @@ const Control kControls[] = {
     roundRect("Shape2", 960, 240, 2535, 975).colour(0x000080).width(2),
     line("Line4", 120, 1800, 3600, 1800).colour(0xFFFFFF).width(1),
     line("Line3", 3600, 1800, 120, 1800).colour(0x8080FF).width(2),
-    label("Label3", 1080, 840, 2280, 300, "Ver.1.20").centre().fore(0x000080).font(11.25),
+    label("Label3", 1080, 840, 2280, 300, kVersionText).centre().fore(0x000080).font(11.25),
     label("Label2", 240, 1440, 3330, 300, "理科の学習ソフト　ミレトナ制作室").centre().fore(0x000080).font(11.25),
     label("Label1", 1080, 480, 2310, 300, "ミレトナ").centre().fore(0x000080).font(12),
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 
 namespace app {
 
 // The About window.
-class Ver : public platform::FormWindow {
+class Ver : public form::FormWindow {
     Q_OBJECT
 public:
     explicit Ver(QWidget* owner);

@@ -11,7 +11,8 @@
 #include "bare.h"
 
 #include "data/loaddata.h"
-#include "platform/fonts.h"
+#include "data/studytables.h"
+#include "form/fonts.h"
 #include "practice/mondai1.h"
 
 #include <QApplication>
@@ -28,11 +29,24 @@
 
 namespace {
 
+data::StudyTables& practiceTables()
+{
+    static data::StudyTables t;
+    return t;
+}
+
+// The practice window built and loaded, as its opener does it.
+std::unique_ptr<practice::Mondai1> loadedMondai1()
+{
+    auto w = std::make_unique<practice::Mondai1>(nullptr, practiceTables());
+    w->load();
+    return w;
+}
+
 const bench::Blueprint& practiceBlueprint()
 {
     static const bench::Blueprint b = [] {
-        practice::Mondai1 w(nullptr);
-        return bench::blueprintOf(w);
+        return bench::blueprintOf(*loadedMondai1());
     }();
     return b;
 }
@@ -48,7 +62,7 @@ template <class Make> void open(benchmark::State& state, Make make, bool shown)
     }
 }
 
-QWidget* mondai1() { return new practice::Mondai1(nullptr); }
+QWidget* mondai1() { return loadedMondai1().release(); }
 QWidget* sameKinds() { return bench::bareDialog(practiceBlueprint(), bench::Plainness::SameKinds); }
 QWidget* plainWidgets() { return bench::bareDialog(practiceBlueprint(), bench::Plainness::PlainWidgets); }
 
@@ -85,11 +99,11 @@ void reportMedian(benchmark::State& state, std::vector<double>& micros)
 // filled, every row having been revealed once, so that every box takes its new text at once.
 void BM_SolutionButton(benchmark::State& state)
 {
-    practice::Mondai1 w(nullptr);
-    auto* button = w.findChild<QPushButton*>(QStringLiteral("Command12"));
+    const auto w = loadedMondai1();
+    auto* button = w->findChild<QPushButton*>(QStringLiteral("Command12"));
     button->click();
     for (const char* r : kReveals)
-        w.findChild<QPushButton*>(QString::fromLatin1(r))->click();
+        w->findChild<QPushButton*>(QString::fromLatin1(r))->click();
     std::vector<double> micros;
     for (auto _ : state)
         micros.push_back(pressMicros(button));
@@ -104,7 +118,7 @@ void BM_FirstSolutionButton(benchmark::State& state)
     std::vector<double> micros;
     for (auto _ : state) {
         state.PauseTiming();
-        auto w = std::make_unique<practice::Mondai1>(nullptr);
+        auto w = loadedMondai1();
         auto* button = w->findChild<QPushButton*>(QStringLiteral("Command12"));
         state.ResumeTiming();
         micros.push_back(pressMicros(button));
@@ -123,7 +137,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    platform::setUpApplication(app);
+    form::setUpApplication(app);
     QTemporaryDir folder;
     if (!folder.isValid() || !QFile::copy(QStringLiteral(MIRETONA_BENCH_DATA "/practice/miretonadata.csv"),
                                           folder.filePath(QString::fromLatin1(data::kDataFileName))))

@@ -13,8 +13,9 @@
 #include "bare.h"
 
 #include "data/loaddata.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "data/studytables.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "quiz/mondai2.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,13 @@
 #include <memory>
 
 namespace {
+
+data::StudyTables& quizTables()
+{
+    static data::StudyTables t; // what the main window keeps for the quiz window kind
+    return t;
+}
+
 
 const char* const kAnswers[] = {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"};
 
@@ -81,7 +89,7 @@ private:
 
 std::unique_ptr<quiz::Mondai2> shownQuiz()
 {
-    auto w = std::make_unique<quiz::Mondai2>(nullptr);
+    auto w = std::make_unique<quiz::Mondai2>(nullptr, quizTables());
     w->load();
     w->show();
     (void)QTest::qWaitForWindowExposed(w.get());
@@ -158,7 +166,7 @@ BENCHMARK(BM_StartAndFourHints)->Unit(benchmark::kMicrosecond)->UseRealTime()->R
 void BM_BuildAndLoadMondai2(benchmark::State& state)
 {
     for (auto _ : state) {
-        quiz::Mondai2 w(nullptr);
+        quiz::Mondai2 w(nullptr, quizTables());
         w.load();
     }
 }
@@ -167,7 +175,7 @@ BENCHMARK(BM_BuildAndLoadMondai2)->Unit(benchmark::kMicrosecond)->UseRealTime()-
 void BM_OpenMondai2(benchmark::State& state)
 {
     for (auto _ : state) {
-        quiz::Mondai2 w(nullptr);
+        quiz::Mondai2 w(nullptr, quizTables());
         w.load();
         bench::showAndPaint(&w);
     }
@@ -177,7 +185,7 @@ BENCHMARK(BM_OpenMondai2)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetit
 const bench::Blueprint& quizBlueprint()
 {
     static const bench::Blueprint b = [] {
-        quiz::Mondai2 w(nullptr);
+        quiz::Mondai2 w(nullptr, quizTables());
         return bench::blueprintOf(w);
     }();
     return b;
@@ -242,7 +250,7 @@ BENCHMARK(BM_ClickToPopupFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    platform::setUpApplication(app);
+    form::setUpApplication(app);
     data::setDataFolder(QStringLiteral(MIRETONA_BENCH_DATA));
     qunsetenv("PULSE_SERVER");
 

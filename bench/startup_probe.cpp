@@ -7,7 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/opening.h"
 
-#include "platform/fonts.h"
+#include "form/fonts.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -18,7 +18,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    platform::setUpApplication(app);
+    form::setUpApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);
     const char* mode = argc > 1 ? argv[1] : "splash";
     if (std::strcmp(mode, "splash") == 0) {

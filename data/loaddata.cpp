@@ -514,15 +514,13 @@ void setDataFolder(const QString& folder) { chosenFolder() = folder; }
 
 QString dataFilePath() { return dataFolder() + QLatin1Char('/') + QLatin1String(kDataFileName); }
 
-ReadReport loaddata(DataTable& table, qint16& nrec, const OpenFailurePolicy& onOpenFailure)
+ReadReport loaddata(DataTable& table, qint16& nrec)
 {
     const QString path = dataFilePath();
     QFile file(path);
     // A FIFO or a device node of that name would block, read as empty or never end, and a folder
     // is no file either: only a regular file (or a link to one) is a data file.
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        if (onOpenFailure)
-            onOpenFailure();
         ReadReport report;
         report.stop = StopReason::NotOpened;
         return report;

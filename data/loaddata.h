@@ -5,8 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 class QIODevice;
 
 namespace data {
@@ -44,12 +42,8 @@ inline constexpr char kDataFileName[] = "miretonadata.csv";
 void setDataFolder(const QString& folder); // empty: the program's folder again
 [[nodiscard]] QString dataFilePath();
 
-// Reads the data file. When it cannot be opened, onOpenFailure runs (if given) and the
-// table is left untouched. Returns the report; its stop is NotOpened in that case.
-using OpenFailurePolicy = std::function<void()>;
-ReadReport loaddata(DataTable& table, qint16& nrec, const OpenFailurePolicy& onOpenFailure = {});
-
-// The message the windows show when the data file cannot be opened.
-inline constexpr char kDataFileMissing[] = "読み込みに必要なCSVファイルが見つかりません。";
+// Reads the data file. When it cannot be opened, the table is left untouched and the
+// report's stop is NotOpened; what that means is the caller's to decide.
+ReadReport loaddata(DataTable& table, qint16& nrec);
 
 } // namespace data

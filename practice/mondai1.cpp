@@ -4,8 +4,9 @@
 #include "data/pickrandom.h"
 #include "data/studytables.h"
 
-#include "platform/form.h"
-#include "platform/datafile.h"
+#include "form/form.h"
+#include "form/messages.h"
+#include "platform/msgbox.h"
 
 #include <QPushButton>
 
@@ -16,8 +17,8 @@ using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
 
-const platform::WindowSpec kWindow{
-    "mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, platform::Border::FixedDialog, false};
+const form::WindowSpec kWindow{
+    "mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, form::Border::FixedDialog, false};
 
 constexpr Control caption(const char* name, int y, int h = 255)
 {
@@ -145,7 +146,8 @@ constexpr Solution kSolutions[] = {
 
 } // namespace
 
-Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tables(tables())
+Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
+    : FormWindow(owner, kWindow, kControls), m_tables(tables)
 {
     form().setTabOrder({"Command11", "Command12", "Command13", "Command14", "Command15", "Command16",
                         "Command17", "Command18", "Command19", "Command2", "Command3", "Command4", "Command5",
@@ -161,18 +163,12 @@ Mondai1::Mondai1(QWidget* owner) : FormWindow(owner, kWindow, kControls), m_tabl
     connect(form().get<QPushButton>("Command19"), &QPushButton::clicked, this, &QDialog::reject);
 
     form().widget("Command11")->setFocus();
-    load();
-}
-
-data::StudyTables& Mondai1::tables()
-{
-    static data::StudyTables kept;
-    return kept;
 }
 
 void Mondai1::load()
 {
-    data::loaddata(m_tables.hdata, m_tables.nrec, platform::dataFileMissingFatal);
+    if (data::loaddata(m_tables.hdata, m_tables.nrec).stop == data::StopReason::NotOpened)
+        platform::fatal(QString::fromUtf8(kDataFileMissing));
     m_tables.recno = 1;
     getdata2();
 }
@@ -198,9 +194,10 @@ void Mondai1::chooseAtRandom()
 // exactly as it was (a read that cannot open the file leaves the table untouched).
 bool Mondai1::startQuestion()
 {
-    if (data::loaddata(m_tables.qdata, m_tables.nrec, platform::dataFileMissingNotice).stop ==
-        data::StopReason::NotOpened)
+    if (data::loaddata(m_tables.qdata, m_tables.nrec).stop == data::StopReason::NotOpened) {
+        platform::messageBox(QString::fromUtf8(kDataFileMissing));
         return false;
+    }
     form().hide("cover");
     for (const Row& row : kMaskedRows)
         form().show(row.mask);
@@ -224,9 +221,10 @@ void Mondai1::getdata2()
         form().setText(kRows[field - 1].caption, m_tables.hdata.cell(m_tables.recno, field));
 }
 
-void openMondai1(QWidget* owner)
+void openMondai1(QWidget* owner, data::StudyTables& tables)
 {
-    Mondai1 window(owner);
+    Mondai1 window(owner, tables);
+    window.load();
     window.exec();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 
 #include <QtGlobal>
 
@@ -17,14 +17,15 @@ namespace practice {
 //
 // Building the window is its load: the heading table is read (a missing data file ends the
 // program) and the captions are filled, still under the cover.
-class Mondai1 : public platform::FormWindow {
+class Mondai1 : public form::FormWindow {
     Q_OBJECT
 public:
-    explicit Mondai1(QWidget* owner);
+    // tables: what this window kind keeps for the life of the program, owned by the caller;
+    // the reads of each opening overwrite it.
+    Mondai1(QWidget* owner, data::StudyTables& tables);
 
-    // What this window kind keeps for the life of the program: created empty at the first
-    // opening and kept when the window closes; the next opening's reads overwrite it.
-    [[nodiscard]] static data::StudyTables& tables();
+    // The window's load.
+    void load();
 
     // Fill Text1 to Text10 from record recno of the question table; the random button uses
     // getdata1, the solution buttons getdata, and the two do the same.
@@ -34,7 +35,6 @@ public:
     void getdata2();
 
 private:
-    void load();
     void chooseSolution(qint16 record);
     void chooseAtRandom();
     [[nodiscard]] bool startQuestion();
@@ -43,6 +43,6 @@ private:
 };
 
 // Opens the practice window modally over owner and returns when it has closed.
-void openMondai1(QWidget* owner);
+void openMondai1(QWidget* owner, data::StudyTables& tables);
 
 } // namespace practice

@@ -5,7 +5,8 @@
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
 #include "data/studytables.h"
-#include "platform/datafile.h"
+#include "form/messages.h"
+#include "platform/msgbox.h"
 #include "platform/sound/mmcontrol.h"
 
 #include <QAbstractButton>
@@ -91,8 +92,8 @@ const Control kControls[] = {
     roundRect("Shape2", 240, 960, 2535, 1815).fill(kWindowColour),
 };
 
-const platform::WindowSpec kWindowSpec{
-    "mondai2", "４ヒントクイズ", 11730, 7185, kWindow, platform::Border::FixedDialog};
+const form::WindowSpec kWindowSpec{
+    "mondai2", "４ヒントクイズ", 11730, 7185, kWindow, form::Border::FixedDialog};
 
 constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
                                           "Command5", "Command6", "Command7"};
@@ -122,16 +123,10 @@ constexpr HintRow kHints[] = {
     {"Command14", 1, 1, "Text21", nullptr},
 };
 
-// Kept for the life of the program; made empty at the first opening.
-data::StudyTables& tables()
-{
-    static data::StudyTables t;
-    return t;
-}
-
 } // namespace
 
-Mondai2::Mondai2(QWidget* owner) : FormWindow(owner, kWindowSpec, kControls), m_form(form())
+Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
+    : FormWindow(owner, kWindowSpec, kControls), m_form(form()), m_tables(tables)
 {
     connect(m_form.get<QAbstractButton>("Command10"), &QAbstractButton::clicked, this, &Mondai2::start);
     for (int n = 1; n <= int(std::size(kHints)); ++n)
@@ -159,20 +154,23 @@ void Mondai2::load()
     m_form.show("Command11");
     for (const char* b : {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
         m_form.hide(b);
-    data::StudyTables& t = tables();
-    data::loaddata(t.hdata, t.nrec, platform::dataFileMissingFatal);
+    data::StudyTables& t = m_tables;
+    if (data::loaddata(t.hdata, t.nrec).stop == data::StopReason::NotOpened)
+        platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = 1;
     getdata2();
 }
 
 void Mondai2::start()
 {
-    data::StudyTables& t = tables();
+    data::StudyTables& t = m_tables;
     // The question is read first, so that a data file gone since the window opened leaves the
     // window as it was. Nothing shows what is read until getdata1, so the pupil still sees the
     // steps below in their order.
-    if (data::loaddata(t.qdata, t.nrec, platform::dataFileMissingNotice).stop == data::StopReason::NotOpened)
+    if (data::loaddata(t.qdata, t.nrec).stop == data::StopReason::NotOpened) {
+        platform::messageBox(QString::fromUtf8(kDataFileMissing));
         return;
+    }
     m_form.hide("cover");
     for (const char* m : kMasks)
         m_form.show(m);
@@ -242,21 +240,21 @@ void Mondai2::back()
 
 void Mondai2::getdata1()
 {
-    const data::StudyTables& t = tables();
+    const data::StudyTables& t = m_tables;
     for (int f = 1; f <= int(std::size(kValues)); ++f)
         m_form.setText(kValues[f - 1], t.qdata.cell(t.recno, f));
 }
 
 void Mondai2::getdata2()
 {
-    const data::StudyTables& t = tables();
+    const data::StudyTables& t = m_tables;
     for (int f = 1; f <= int(std::size(kCaptions)); ++f)
         m_form.setText(kCaptions[f - 1], t.hdata.cell(t.recno, f));
 }
 
-void openMondai2(QWidget* owner)
+void openMondai2(QWidget* owner, data::StudyTables& tables)
 {
-    Mondai2 window(owner);
+    Mondai2 window(owner, tables);
     window.load();
     platform::preloadWaveModule();
     window.exec();

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 
 #include <QPointer>
 
 class QWidget;
+
+namespace data {
+struct StudyTables;
+}
 
 namespace quiz {
 
@@ -13,10 +17,12 @@ struct PopupKind;
 
 // The four-hint quiz. The program picks a solution; each hint button opens one card from its
 // own group, hard to easy; the answer buttons can be reached from the first hint on.
-class Mondai2 : public platform::FormWindow {
+class Mondai2 : public form::FormWindow {
     Q_OBJECT
 public:
-    explicit Mondai2(QWidget* owner);
+    // tables: what this window kind keeps for the life of the program, owned by the caller;
+    // the reads of each opening overwrite it.
+    Mondai2(QWidget* owner, data::StudyTables& tables);
     ~Mondai2() override;
 
     // The window's load: the heading record's captions go in under the cover. A data file
@@ -37,11 +43,12 @@ private:
     void showPopup(const PopupKind& kind, QPointer<Popup>& slot);
 
     form::Form& m_form;
+    data::StudyTables& m_tables;
     QPointer<Popup> m_atari;
     QPointer<Popup> m_hazure;
 };
 
 // Opens the quiz modally over owner, centred on it, and returns when it has closed.
-void openMondai2(QWidget* owner);
+void openMondai2(QWidget* owner, data::StudyTables& tables);
 
 } // namespace quiz

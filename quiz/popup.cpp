@@ -37,9 +37,9 @@ const Control kHazureControls[] = {
 } // namespace
 
 const PopupKind kAtari{
-    {"atari", "", 4455, 1695, 0xFF8080, platform::Border::None, false}, kAtariControls, "atari.wav", true};
+    {"atari", "", 4455, 1695, 0xFF8080, form::Border::None, false}, kAtariControls, "atari.wav", true};
 const PopupKind kHazure{
-    {"hazure", "", 4455, 1695, 0x8080FF, platform::Border::None, false}, kHazureControls, "hazure.wav", false};
+    {"hazure", "", 4455, 1695, 0x8080FF, form::Border::None, false}, kHazureControls, "hazure.wav", false};
 
 Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
     : FormWindow(quizWindow, kind.window, kind.table), m_kind(kind), m_quiz(quiz),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 
 #include <span>
 
@@ -17,7 +17,7 @@ namespace quiz {
 // One feedback popup's own data: its window, its controls, its sound and what it does to the
 // quiz as it closes.
 struct PopupKind {
-    platform::WindowSpec window;
+    form::WindowSpec window;
     std::span<const form::Control> table;
     const char* sound;
     bool showsStartAgain; // atari gives the quiz its start button back
@@ -28,7 +28,7 @@ extern const PopupKind kHazure; // wrong: blue, "×" "残念", 700 ms
 
 // A small borderless window over the quiz that plays its sound as it loads and closes itself
 // on the first tick of its timer. The quiz shows it modally; nothing else can close it.
-class Popup : public platform::FormWindow {
+class Popup : public form::FormWindow {
     Q_OBJECT
 public:
     Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow);

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "form/fonts.h"
+#include "form/form.h"
 
 #include <QApplication>
 #include <QImage>
@@ -56,7 +56,7 @@ QRgb colourAt(const QImage& image, QPoint p) { return image.pixel(p) & 0xFFFFFF;
 class ChartTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::setUpApplication(*qApp); }
+    void initTestCase() { form::setUpApplication(*qApp); }
 
     void cellShowsItsColour_data();
     void cellShowsItsColour();

@@ -1,6 +1,6 @@
-#include "platform/fonts.h"
-#include "platform/form.h"
-#include "platform/formwindow.h"
+#include "form/fonts.h"
+#include "form/form.h"
+#include "form/formwindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,7 +15,7 @@ namespace {
 
 // A small window in the shape of the study windows: a cover over two buttons, a mask over
 // a value box, a half-covered button, a label and a line that cover nothing.
-const platform::WindowSpec kWindow{"probe", "probe", 6000, 3000, 0xC0C0FF, platform::Border::FixedDialog};
+const form::WindowSpec kWindow{"probe", "probe", 6000, 3000, 0xC0C0FF, form::Border::FixedDialog};
 const Control kTable[] = {
     textBox("cover", 0, 0, 3000, 1500, "cover").readOnly().centre(),
     textBox("mask", 3000, 0, 1500, 375).back(0xE0E0E0),
@@ -31,7 +31,7 @@ const Control kTable[] = {
 };
 
 struct Probe {
-    platform::FormWindow window{nullptr, kWindow, kTable};
+    form::FormWindow window{nullptr, kWindow, kTable};
     Form& f = window.form();
     Probe()
     {
@@ -56,7 +56,7 @@ void clickAt(QWidget* window, QPoint pos)
 class FormTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::setUpApplication(*qApp); }
+    void initTestCase() { form::setUpApplication(*qApp); }
 
     void coveredControlsAreOffScreen_data()
     {
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(rejected.count(), 0);
 
         const Control noCancel[] = {button("ok", 0, 0, 1200, 375, "OK")};
-        platform::FormWindow plain(nullptr, kWindow, noCancel);
+        form::FormWindow plain(nullptr, kWindow, noCancel);
         plain.show();
         QSignalSpy plainRejected(&plain, &QDialog::rejected);
         QTest::keyClick(&plain, Qt::Key_Escape);

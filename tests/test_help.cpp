@@ -1,11 +1,11 @@
-#include "platform/help/chmarchive.h"
-#include "platform/help/helpbrowser.h"
-#include "platform/help/helpfile.h"
-#include "platform/help/helptext.h"
-#include "platform/help/helpurl.h"
-#include "platform/help/helpwindow.h"
-#include "platform/help/htmlhelp.h"
-#include "platform/help/sitemap.h"
+#include "help/chmarchive.h"
+#include "help/helpbrowser.h"
+#include "help/helpfile.h"
+#include "help/helptext.h"
+#include "help/helpurl.h"
+#include "help/helpwindow.h"
+#include "help/htmlhelp.h"
+#include "help/sitemap.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@
 #include <memory>
 #include <optional>
 
-using namespace platform::help;
+using namespace help;
 
 namespace {
 
@@ -73,7 +73,7 @@ QString rowName()
 
 HelpWindow* openHelp(QWidget* owner, const QString& file)
 {
-    return static_cast<HelpWindow*>(HtmlHelpA(owner, QFile::encodeName(file).constData(), 0, 0));
+    return static_cast<HelpWindow*>(HtmlHelpA(owner, file, 0, 0));
 }
 
 QString shown(const HelpWindow* window)
@@ -216,7 +216,7 @@ enum class Outcome { Fails, ShowsDefaultTopic, Survives };
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
-Q_DECLARE_METATYPE(platform::help::ArchiveLimits)
+Q_DECLARE_METATYPE(help::ArchiveLimits)
 
 class TestHelp : public QObject {
     Q_OBJECT

@@ -171,7 +171,7 @@ private slots:
     void largeFileStopsAtRecord23();
     void openFailure_data();
     void openFailure();
-    void openedFileDoesNotRunPolicy();
+    void openedFileReportsWhereReadingStopped();
     void dataFilePathFollowsFolder();
     void shippedFileReadsCleanly();
 };
@@ -558,18 +558,14 @@ void TestLoadData::largeFileStopsAtRecord23()
 void TestLoadData::openFailure_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("withPolicy");
     // A device node would read as an empty file, or without end: only a regular file counts.
-    for (const char* kind : {"missing", "folder", "deviceNode", "noPermission"}) {
-        QTest::addRow("%s-policy", kind) << QString::fromLatin1(kind) << true;
-        QTest::addRow("%s-noPolicy", kind) << QString::fromLatin1(kind) << false;
-    }
+    for (const char* kind : {"missing", "folder", "deviceNode", "noPermission"})
+        QTest::addRow("%s", kind) << QString::fromLatin1(kind);
 }
 
 void TestLoadData::openFailure()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, withPolicy);
 
     if (kind == u"noPermission" && ::geteuid() == 0)
         QSKIP("running as root, which can read a file without read permission");
@@ -593,17 +589,14 @@ void TestLoadData::openFailure()
     data::setDataFolder(folder);
     auto table = tableFilledWith(kOld);
     qint16 nrec = 7;
-    int calls = 0;
-    const data::OpenFailurePolicy policy = withPolicy ? data::OpenFailurePolicy([&] { ++calls; }) : nullptr;
-    const ReadReport report = data::loaddata(*table, nrec, policy);
+    const ReadReport report = data::loaddata(*table, nrec);
 
     QCOMPARE(report.stop, StopReason::NotOpened);
-    QCOMPARE(calls, withPolicy ? 1 : 0);
     QCOMPARE(int(nrec), 7);
     compareTable(*table, {}, kOld);
 }
 
-void TestLoadData::openedFileDoesNotRunPolicy()
+void TestLoadData::openedFileReportsWhereReadingStopped()
 {
     const QString folder = testsupport::scratch() + QStringLiteral("/opened");
     QVERIFY(QDir().mkpath(folder));
@@ -613,9 +606,7 @@ void TestLoadData::openedFileDoesNotRunPolicy()
     data::setDataFolder(folder);
     auto table = std::make_unique<DataTable>();
     qint16 nrec = 0;
-    int calls = 0;
-    const ReadReport report = data::loaddata(*table, nrec, [&] { ++calls; });
-    QCOMPARE(calls, 0);
+    const ReadReport report = data::loaddata(*table, nrec);
     QCOMPARE(report.stop, StopReason::EndOfFile);
     QCOMPARE(int(nrec), 2);
     compareTable(*table, {tenFields("a"), tenFields("b")});

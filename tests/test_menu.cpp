@@ -3,8 +3,8 @@
 #include "app/ver.h"
 
 #include "platform/endprogram.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "platform/msgbox.h"
 
 #include "testsupport.h"
@@ -58,7 +58,7 @@ void inspectAbout(app::Ver* ver, const QWidget* main)
 class MenuTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::setUpApplication(*qApp); }
+    void initTestCase() { form::setUpApplication(*qApp); }
     void cleanup()
     {
         platform::setMessageBoxHandler({});

@@ -5,7 +5,7 @@
 #include "data/studytables.h"
 #include "platform/clock.h"
 #include "platform/endprogram.h"
-#include "platform/formwindow.h"
+#include "form/formwindow.h"
 #include "platform/msgbox.h"
 #include "practice/mondai1.h"
 
@@ -96,7 +96,7 @@ QString boxText(const QWidget* window, const QString& name)
     const QWidget* w = child(window, name);
     if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w))
         return QStringLiteral("<no text box %1>").arg(name);
-    const auto* form = qobject_cast<const platform::FormWindow*>(window);
+    const auto* form = qobject_cast<const form::FormWindow*>(window);
     return form ? form->form().text(name.toUtf8().constData()) : QStringLiteral("<no form>");
 }
 
@@ -212,6 +212,8 @@ private:
     bool whileOpen(const std::function<void(Mondai1*)>& body);
 
     std::unique_ptr<QWidget> m_owner;
+    // What the main window keeps for the practice window kind, kept through the whole run.
+    data::StudyTables m_tables;
     std::vector<platform::MessageBoxCall> m_boxes;
     int m_ends = 0;
 };
@@ -252,7 +254,8 @@ void PracticeWindowTest::cleanup()
 
 std::unique_ptr<Mondai1> PracticeWindowTest::openWindow()
 {
-    auto w = std::make_unique<Mondai1>(m_owner.get());
+    auto w = std::make_unique<Mondai1>(m_owner.get(), m_tables);
+    w->load();
     w->open();
     activate(w.get());
     return w;
@@ -271,7 +274,7 @@ bool PracticeWindowTest::whileOpen(const std::function<void(Mondai1*)>& body)
         if (w->isVisible())
             w->reject();
     });
-    practice::openMondai1(m_owner.get());
+    practice::openMondai1(m_owner.get(), m_tables);
     return ran;
 }
 
@@ -282,7 +285,7 @@ void PracticeWindowTest::loadShowsHeadingCaptionsUnderCover()
     QCOMPARE(w->windowTitle(), QStringLiteral("暗記練習"));
     QCOMPARE(boxTexts(w.get(), kCaptions), fixtureRecord(1));
     QCOMPARE(boxTexts(w.get(), kValues), QStringList(10, QString()));
-    QCOMPARE(int(Mondai1::tables().recno), 1);
+    QCOMPARE(int(m_tables.recno), 1);
 
     // Only the buttons of the left column and the cover are on screen before the first choice.
     QStringList everything = kCaptions + kValues + kMasks + kReveals + kSolutionButtons;
@@ -296,9 +299,9 @@ void PracticeWindowTest::loadShowsHeadingCaptionsUnderCover()
 void PracticeWindowTest::missingDataFileAtLoadIsFatal()
 {
     QVERIFY(QFile::remove(dataFile()));
-    Mondai1 w(m_owner.get());
+    Mondai1 w(m_owner.get(), m_tables);
+    w.load();
     QCOMPARE(m_boxes.size(), std::size_t(1));
-    QCOMPARE(m_boxes[0].text, QString::fromUtf8(data::kDataFileMissing));
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
     QCOMPARE(m_boxes[0].style, platform::kOkOnly);
     QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
@@ -337,7 +340,7 @@ void PracticeWindowTest::solutionButtonFillsItsRecordAndMasksEveryRow()
     const QStringList fields = fixtureRecord(record);
     QCOMPARE(fields.value(0), name);
     QCOMPARE(boxTexts(w.get(), kValues), fields);
-    QCOMPARE(int(Mondai1::tables().recno), record);
+    QCOMPARE(int(m_tables.recno), record);
     QCOMPARE(visibleOnes(w.get(), kMasks), kMasks);
     QCOMPARE(visibleOnes(w.get(), kValues), QStringList{"Text1"});
     QCOMPARE(visibleOnes(w.get(), kReveals), kReveals);
@@ -366,7 +369,7 @@ void PracticeWindowTest::randomButtonShowsRecordOfTheClockSeededPick()
     click(w.get(), "Command3");
 
     click(w.get(), "Command11");
-    QCOMPARE(int(Mondai1::tables().recno), expected);
+    QCOMPARE(int(m_tables.recno), expected);
     QCOMPARE(boxTexts(w.get(), kValues), fixtureRecord(expected));
     QCOMPARE(visibleOnes(w.get(), kMasks), kMasks);
     QVERIFY(!child(w.get(), "cover")->isVisible());
@@ -624,7 +627,7 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
         child(w.get(), "Text19")->setFocus();
         typeInto(QApplication::focusWidget(), "にごる");
     }
-    const data::StudyTables kept = Mondai1::tables();
+    const data::StudyTables kept = m_tables;
     const QStringList before = snapshot(w.get());
 
     QVERIFY(QFile::remove(dataFile()));
@@ -639,10 +642,10 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
     QCOMPARE(m_ends, 0);
     QVERIFY(w->isVisible());
     QCOMPARE(snapshot(w.get()), before);
-    QCOMPARE(int(Mondai1::tables().recno), int(kept.recno));
+    QCOMPARE(int(m_tables.recno), int(kept.recno));
     for (int record = 1; record <= 8; ++record)
         for (int field = 1; field <= 10; ++field)
-            QCOMPARE(Mondai1::tables().qdata.cell(record, field), kept.qdata.cell(record, field));
+            QCOMPARE(m_tables.qdata.cell(record, field), kept.qdata.cell(record, field));
 
     // With the file back the same button works again.
     QDir(dataFile()).removeRecursively();

@@ -1,11 +1,12 @@
 #include "testsupport.h"
 
 #include "data/loaddata.h"
+#include "data/studytables.h"
 #include "data/pickrandom.h"
 #include "platform/clock.h"
 #include "platform/endprogram.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "platform/msgbox.h"
 #include "platform/sound/mmcontrol.h"
 #include "quiz/mondai2.h"
@@ -30,6 +31,13 @@
 #include <unistd.h>
 
 namespace {
+
+data::StudyTables& quizTables()
+{
+    static data::StudyTables t; // what the main window keeps for the quiz window kind
+    return t;
+}
+
 
 // Records 2 to 8 of the fixture, and its heading record. Every other cell of a solution's
 // record reads "<name>：<heading>".
@@ -189,7 +197,7 @@ private:
 
 void QuizTest::initTestCase()
 {
-    platform::setUpApplication(*qApp);
+    form::setUpApplication(*qApp);
     m_dataDir = testsupport::scratch() + QStringLiteral("/quizdata");
     QDir().mkpath(m_dataDir);
     data::setDataFolder(m_dataDir);
@@ -236,7 +244,7 @@ void QuizTest::cleanup()
 
 std::unique_ptr<quiz::Mondai2> QuizTest::openQuiz()
 {
-    auto w = std::make_unique<quiz::Mondai2>(nullptr);
+    auto w = std::make_unique<quiz::Mondai2>(nullptr, quizTables());
     w->load();
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
@@ -669,7 +677,7 @@ void QuizTest::opensModallyOverItsOwnerAsLaidOutEveryTime()
             checked = true;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
-        quiz::openMondai2(&owner);
+        quiz::openMondai2(&owner, quizTables());
         QVERIFY2(checked, "the quiz did not open");
         QCOMPARE(watch.seen, QStringList{QStringLiteral("mondai2")});
     }
@@ -766,7 +774,7 @@ void QuizTest::vanishedDataFileLeavesTheWindowAsItWas()
 void QuizTest::missingDataFileAtLoadEndsTheProgram()
 {
     QVERIFY(QFile::remove(dataFile()));
-    quiz::Mondai2 w(nullptr);
+    quiz::Mondai2 w(nullptr, quizTables());
     w.load();
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));

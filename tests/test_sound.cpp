@@ -1,8 +1,9 @@
 #include "testsupport.h"
 
 #include "data/loaddata.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "data/studytables.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "platform/msgbox.h"
 #include "platform/sound/wavedevice.h"
 #include "quiz/mondai2.h"
@@ -18,6 +19,13 @@
 #include <QTimer>
 
 namespace {
+
+data::StudyTables& quizTables()
+{
+    static data::StudyTables t; // what the main window keeps for the quiz window kind
+    return t;
+}
+
 
 // Whether the sound thread has started: it carries the control's name.
 bool soundThreadRunning()
@@ -88,7 +96,7 @@ private:
 
 void SoundTest::initTestCase()
 {
-    platform::setUpApplication(*qApp);
+    form::setUpApplication(*qApp);
     // The popups play through the wave module the build puts beside the program, as there.
     platform::setWaveModuleFolder(testsupport::outDir());
     // No sound server: the test's own runtime folder has none, and nothing points elsewhere.
@@ -123,7 +131,7 @@ void SoundTest::init()
 
 std::unique_ptr<quiz::Mondai2> SoundTest::quizAtHint4()
 {
-    auto w = std::make_unique<quiz::Mondai2>(nullptr);
+    auto w = std::make_unique<quiz::Mondai2>(nullptr, quizTables());
     w->load();
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))

@@ -1,8 +1,9 @@
 #include "testsupport.h"
 
 #include "data/loaddata.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "data/studytables.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "platform/sound/wavedevice.h"
 #include "quiz/mondai2.h"
 
@@ -23,6 +24,15 @@
 // does. QSoundEffect on the windows' thread would hang there for about 30 s. This program
 // ends with its sound thread still held; ctest gives it less time than that, so the end
 // must not wait for the thread either.
+namespace {
+data::StudyTables& quizTables()
+{
+    static data::StudyTables t; // what the main window keeps for the quiz window kind
+    return t;
+}
+
+} // namespace
+
 class SoundStallTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,7 +45,7 @@ private:
 
 void SoundStallTest::initTestCase()
 {
-    platform::setUpApplication(*qApp);
+    form::setUpApplication(*qApp);
     // The popups and the probe below share one copy of the wave device and its sound thread.
     platform::setSoundDeviceFactory([](const QString&) { return std::make_unique<platform::WaveDevice>(); });
     qunsetenv("PULSE_SERVER");
@@ -70,7 +80,7 @@ void SoundStallTest::initTestCase()
 
 void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
 {
-    quiz::Mondai2 w(nullptr);
+    quiz::Mondai2 w(nullptr, quizTables());
     w.load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -3,8 +3,8 @@
 #include "app/singlecopy.h"
 
 #include "platform/endprogram.h"
-#include "platform/fonts.h"
-#include "platform/form.h"
+#include "form/fonts.h"
+#include "form/form.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 
@@ -46,7 +46,7 @@ struct Seams {
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::setUpApplication(*qApp); }
+    void initTestCase() { form::setUpApplication(*qApp); }
 
     // Runs first: the lock of this process is not taken yet, so a holder of our own plays
     // the copy that runs already.

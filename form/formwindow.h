@@ -8,7 +8,7 @@
 
 #include <span>
 
-namespace platform {
+namespace form {
 
 enum class Border {
     FixedDialog, // title bar with a close box, fixed size, not in the taskbar
@@ -49,4 +49,4 @@ private:
     QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
 };
 
-} // namespace platform
+} // namespace form

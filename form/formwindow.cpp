@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace platform {
+namespace form {
 namespace {
 
 Qt::WindowFlags flagsFor(Border border, bool owned)
@@ -95,4 +95,4 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace platform
+} // namespace form

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace platform::help {
+namespace help {
 
 // Pages of a help file are addressed as "chm:/folder/page.html", so that relative links and
 // image sources resolve against the page that holds them and can never leave the archive.
@@ -21,4 +21,4 @@ inline constexpr char kHelpScheme[] = "chm";
 // characters, and none of the archive's own system data (/#..., /$...).
 [[nodiscard]] std::optional<QString> archivePath(const QUrl& url);
 
-} // namespace platform::help
+} // namespace help

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace platform::help {
+namespace help {
 
 // The charset a page declares in its first bytes (a byte-order mark, <meta charset> or an
 // http-equiv Content-Type), lower case; empty when it declares none.
@@ -19,4 +19,4 @@ namespace platform::help {
 // after the declaration.
 [[nodiscard]] QString decodeByLanguage(const QByteArray& text, quint32 language);
 
-} // namespace platform::help
+} // namespace help

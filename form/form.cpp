@@ -190,7 +190,7 @@ void setColours(QWidget* w, const Control& c, QPalette::ColorRole backRole, QPal
 void statedFont(QWidget* w, const Control& c)
 {
     if (c.points > 0)
-        w->setFont(platform::pgothic(c.points, c.isBold));
+        w->setFont(form::pgothic(c.points, c.isBold));
 }
 
 // The look of a text box as its table line gives it, apart from its text.
@@ -363,7 +363,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         break;
     case Kind::Picture: {
         auto* l = new QLabel(parent);
-        l->setPixmap(platform::programPixmap());
+        l->setPixmap(form::programPixmap());
         l->setScaledContents(true);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         w = l;

@@ -2,7 +2,7 @@
 
 #include "chmarchive.h"
 
-namespace platform::help {
+namespace help {
 
 QUrl topicUrl(const QString& local)
 {
@@ -29,4 +29,4 @@ std::optional<QString> archivePath(const QUrl& url)
     return path;
 }
 
-} // namespace platform::help
+} // namespace help

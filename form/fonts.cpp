@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace form {
 
 QFont pgothic(double points, bool bold)
 {
@@ -40,4 +40,4 @@ void setUpApplication(QApplication& app)
         app.installTranslator(&qtbase);
 }
 
-} // namespace platform
+} // namespace form

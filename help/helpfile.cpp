@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace platform::help {
+namespace help {
 namespace {
 
 // Record codes of the system data, as the help compilers write them.
@@ -136,4 +136,4 @@ std::optional<QByteArray> HelpFile::read(const QUrl& url)
     return m_archive->read(*path);
 }
 
-} // namespace platform::help
+} // namespace help

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform::help {
+namespace help {
 
 // What a help file's system data (/#SYSTEM) says about it. The strings are decoded once the
 // whole data has been read, since the language record may come after them.
@@ -59,4 +59,4 @@ private:
     QUrl m_defaultTopic;
 };
 
-} // namespace platform::help
+} // namespace help

@@ -10,7 +10,7 @@ class QTabWidget;
 class QTreeWidget;
 class QUrl;
 
-namespace platform::help {
+namespace help {
 
 class HelpBrowser;
 
@@ -46,4 +46,4 @@ private:
     QLabel* m_note = nullptr;
 };
 
-} // namespace platform::help
+} // namespace help

@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-namespace platform::help {
+namespace help {
 namespace {
 
 // A declaration is looked for only this far in; pages put it in their head.
@@ -128,4 +128,4 @@ QString decodeByLanguage(const QByteArray& text, quint32 language)
     return cp932(text);
 }
 
-} // namespace platform::help
+} // namespace help

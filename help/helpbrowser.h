@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace platform::help {
+namespace help {
 
 class HelpFile;
 
@@ -38,4 +38,4 @@ private:
     std::unique_ptr<HelpFile> m_file;
 };
 
-} // namespace platform::help
+} // namespace help

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform::help {
+namespace help {
 namespace {
 
 // libmspack reaches files and memory only through the table of ArchiveIo below. Output can only
@@ -329,4 +329,4 @@ std::optional<QByteArray> ChmArchive::read(const QString& name)
     return bytes;
 }
 
-} // namespace platform::help
+} // namespace help

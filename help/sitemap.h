@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace platform::help {
+namespace help {
 
 // One entry of a help file's table of contents (.hhc) or keyword index (.hhk): both are HTML
 // lists of <OBJECT type="text/sitemap"> with "Name" and "Local" parameters, nested by <UL>.
@@ -21,4 +21,4 @@ inline constexpr int kMaxSitemapDepth = 16;
 // deepest level, and entries after the first kMaxSitemapEntries are dropped.
 [[nodiscard]] QList<SitemapEntry> parseSitemap(QStringView html);
 
-} // namespace platform::help
+} // namespace help

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-namespace platform::help {
+namespace help {
 
 // Just enough of HTML to read the tags of a help file's contents and keyword files and the
 // charset declaration of a page: text, comments and declarations are skipped.
@@ -28,4 +28,4 @@ void scanTags(QStringView html, const std::function<bool(const HtmlTag&)>& visit
 // &amp; &lt; &gt; &quot; &apos; &nbsp; and numeric references; anything else stays as written.
 [[nodiscard]] QString decodeEntities(QStringView text);
 
-} // namespace platform::help
+} // namespace help

@@ -14,7 +14,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-namespace platform::help {
+namespace help {
 namespace {
 
 constexpr int kTopicRole = Qt::UserRole;
@@ -179,4 +179,4 @@ void HelpWindow::refuse(const QUrl& url)
     m_note->show();
 }
 
-} // namespace platform::help
+} // namespace help

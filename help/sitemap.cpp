@@ -2,7 +2,7 @@
 
 #include "htmltags.h"
 
-namespace platform::help {
+namespace help {
 
 QList<SitemapEntry> parseSitemap(QStringView html)
 {
@@ -36,4 +36,4 @@ QList<SitemapEntry> parseSitemap(QStringView html)
     return entries;
 }
 
-} // namespace platform::help
+} // namespace help

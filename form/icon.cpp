@@ -3,9 +3,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "assets/miretona.xpm"
+#include "miretona.xpm"
 
-namespace platform {
+namespace form {
 
 const QPixmap& programPixmap()
 {
@@ -15,4 +15,4 @@ const QPixmap& programPixmap()
 
 QIcon programIcon() { return QIcon(programPixmap()); }
 
-} // namespace platform
+} // namespace form

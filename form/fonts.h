@@ -4,7 +4,7 @@
 
 class QApplication;
 
-namespace platform {
+namespace form {
 
 // The Japanese proportional Gothic face the layouts name, at a size in points. Sizes are
 // turned into pixels at 96 dpi (9 pt = 12 px), because the layouts are drawn in pixels of
@@ -15,4 +15,4 @@ namespace platform {
 // (standard buttons, context menus).
 void setUpApplication(QApplication& app);
 
-} // namespace platform
+} // namespace form

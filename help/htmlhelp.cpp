@@ -2,18 +2,16 @@
 
 #include "helpwindow.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 
-void* HtmlHelpA(QWidget* owner, const char* file, unsigned command, quintptr data)
+void* HtmlHelpA(QWidget* owner, const QString& fileName, unsigned command, quintptr data)
 {
-    using platform::help::HelpWindow;
-    if (!file || command != platform::help::kDisplayTopic || data != 0)
+    using help::HelpWindow;
+    if (command != help::kDisplayTopic || data != 0)
         return nullptr;
 
-    const QString fileName = QFile::decodeName(file);
     const QString path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
     // One window per file; a window closed by the learner (or gone with its owner) leaves a
     // null pointer behind, and the next call opens a fresh one.

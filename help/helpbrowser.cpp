@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QTextDocument>
 
-namespace platform::help {
+namespace help {
 namespace {
 
 QString missingPage(const QUrl& url)
@@ -79,4 +79,4 @@ void HelpBrowser::openLink(const QUrl& url)
         emit linkRefused(url);
 }
 
-} // namespace platform::help
+} // namespace help

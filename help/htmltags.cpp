@@ -1,6 +1,6 @@
 #include "htmltags.h"
 
-namespace platform::help {
+namespace help {
 namespace {
 
 bool isSpace(QChar c)
@@ -158,4 +158,4 @@ QString decodeEntities(QStringView text)
     return out;
 }
 
-} // namespace platform::help
+} // namespace help

@@ -15,7 +15,7 @@ struct mschmd_header;
 struct mschmd_file;
 struct mspack_system;
 
-namespace platform::help {
+namespace help {
 
 inline constexpr int kMaxNameLength = 1024;
 
@@ -81,4 +81,4 @@ private:
     friend struct ArchiveIo;
 };
 
-} // namespace platform::help
+} // namespace help

@@ -3,10 +3,10 @@
 class QIcon;
 class QPixmap;
 
-namespace platform {
+namespace form {
 
 // The program icon: 32 x 32 pixels, 16 colours.
 [[nodiscard]] const QPixmap& programPixmap();
 [[nodiscard]] QIcon programIcon();
 
-} // namespace platform
+} // namespace form
