@@ -4,6 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/scripts/deps.sh"
+bash "$here/scripts/check-format.sh"
 jobs=$(nproc)
 
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRETONA_WERROR=ON

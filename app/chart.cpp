@@ -32,6 +32,7 @@ constexpr Control cell(const char* n, int x, int y, int w, int h, int rgb)
 // several rows hides the lines inside it: that is what makes a cell look merged. Each fill
 // and box is one pixel (15 twips) wider and taller than its cell so its edge lands on the
 // grid line.
+// clang-format off
 const Control kChart[] = {
     box("Text1", 3480, 3360, 735, 1215, "鼻をさす\r\nようなに\r\nおい（刺激臭）\r\n", kYellow),
     box("Text2", 6720, 960, 1215, 615, "白い固体（食塩）が残る。\r\n"),
@@ -152,6 +153,7 @@ const Control kChart[] = {
     cell("Shape21", 240, 960, 1335, 4215, kGrey),  // name column
     cell("Shape22", 240, 360, 10935, 4815, kWhite), // the table's background and outer edge
 };
+// clang-format on
 
 } // namespace
 

@@ -30,17 +30,20 @@ using namespace form;
 
 constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375, kPanelWidth = 1440;
 
+// clang-format off
 const Control kControls[] = {
     button("Command1", 2040, 5880, 1335, 375, "４ヒントクイズ"),
     button("Command8", 360, 5880, 1335, 375, "暗記練習"),
     frame("Frame1", 120, 120, 11415, 5415, "ミレトナ").back(0xC0C0FF),
 };
+// clang-format on
 
 } // namespace
 
 MainWindow::MainWindow()
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("zodezazazeve"));
     setWindowTitle(QStringLiteral("ミレトナ"));
@@ -58,7 +61,8 @@ MainWindow::MainWindow()
 
     connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
             [this] { practice::openMondai1(this, m_practiceTables); });
-    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this, [this] { quiz::openMondai2(this, m_quizTables); });
+    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this,
+            [this] { quiz::openMondai2(this, m_quizTables); });
     buildMenu(this, m_helpfile);
     buildStatusBar();
 

@@ -2,8 +2,8 @@
 
 #include "ver.h"
 
-#include "platform/endprogram.h"
 #include "help/htmlhelp.h"
+#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 
 #include <QMainWindow>

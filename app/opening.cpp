@@ -9,8 +9,15 @@ namespace {
 
 using namespace form;
 
-const form::WindowSpec kWindow{"opening", "", 3735, 1455, 0xC0C0FF, form::Border::None, false};
+const form::WindowSpec kWindow{.name = "opening",
+                               .caption = "",
+                               .width = 3735,
+                               .height = 1455,
+                               .background = 0xC0C0FF,
+                               .border = form::Border::None,
+                               .icon = false};
 
+// clang-format off
 const Control kControls[] = {
     timer("Timer1", 500),
     picture("Image1", 240, 480, 480, 480),
@@ -22,6 +29,7 @@ const Control kControls[] = {
     label("Label3", 1080, 840, 2280, 300, kVersionText).centre().fore(0x000080).font(11.25),
     label("Label1", 1080, 480, 2295, 300, "ミレトナ").centre().fore(0x000080).font(12),
 };
+// clang-format on
 
 } // namespace
 

@@ -9,8 +9,14 @@ namespace {
 
 using namespace form;
 
-const form::WindowSpec kWindow{"ver", "バージョン情報", 3735, 2565, 0xC0C0FF, form::Border::FixedSingle};
+const form::WindowSpec kWindow{.name = "ver",
+                               .caption = "バージョン情報",
+                               .width = 3735,
+                               .height = 2565,
+                               .background = 0xC0C0FF,
+                               .border = form::Border::FixedSingle};
 
+// clang-format off
 const Control kControls[] = {
     button("Command1", 1320, 2040, 1095, 375, "OK"),
     picture("Image1", 240, 480, 480, 480),
@@ -21,6 +27,7 @@ const Control kControls[] = {
     label("Label2", 240, 1440, 3330, 300, "理科の学習ソフト　ミレトナ制作室").centre().fore(0x000080).font(11.25),
     label("Label1", 1080, 480, 2310, 300, "ミレトナ").centre().fore(0x000080).font(12),
 };
+// clang-format on
 
 } // namespace
 

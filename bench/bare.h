@@ -41,9 +41,9 @@ inline Blueprint blueprintOf(const QWidget& window)
     Blueprint b{window.size(), {}};
     for (const QWidget* c : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QMetaObject* stock = &QWidget::staticMetaObject;
-        for (const QMetaObject* m : {&QPlainTextEdit::staticMetaObject, &QLineEdit::staticMetaObject,
-                                     &QPushButton::staticMetaObject, &QCheckBox::staticMetaObject,
-                                     &QGroupBox::staticMetaObject, &QLabel::staticMetaObject})
+        for (const QMetaObject* m :
+             {&QPlainTextEdit::staticMetaObject, &QLineEdit::staticMetaObject, &QPushButton::staticMetaObject,
+              &QCheckBox::staticMetaObject, &QGroupBox::staticMetaObject, &QLabel::staticMetaObject})
             if (c->inherits(m->className())) {
                 stock = m;
                 break;

@@ -45,13 +45,12 @@ std::unique_ptr<practice::Mondai1> loadedMondai1()
 
 const bench::Blueprint& practiceBlueprint()
 {
-    static const bench::Blueprint b = [] {
-        return bench::blueprintOf(*loadedMondai1());
-    }();
+    static const bench::Blueprint b = [] { return bench::blueprintOf(*loadedMondai1()); }();
     return b;
 }
 
-template <class Make> void open(benchmark::State& state, Make make, bool shown)
+template <class Make>
+void open(benchmark::State& state, Make make, bool shown)
 {
     for (auto _ : state) {
         QWidget* w = make();

@@ -38,8 +38,8 @@ data::StudyTables& quizTables()
     return t;
 }
 
-
-const char* const kAnswers[] = {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"};
+const char* const kAnswers[] = {"Command1", "Command2", "Command3", "Command4",
+                                "Command5", "Command6", "Command7"};
 
 bool isPopup(const QObject* o)
 {
@@ -131,7 +131,11 @@ void BM_WholeQuestion(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(double(wholeQuestionNs(w->form(), popups)) / 1e9);
 }
-BENCHMARK(BM_WholeQuestion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WholeQuestion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The first question after the window opens: the hint area's boxes take their look as they
 // are first uncovered.
@@ -143,7 +147,11 @@ void BM_FirstWholeQuestion(benchmark::State& state)
         state.SetIterationTime(double(wholeQuestionNs(w->form(), popups)) / 1e9);
     }
 }
-BENCHMARK(BM_FirstWholeQuestion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstWholeQuestion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The part without popups: start and the four hints.
 void BM_StartAndFourHints(benchmark::State& state)
@@ -160,7 +168,11 @@ void BM_StartAndFourHints(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartAndFourHints)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartAndFourHints)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Building the controls and the load alone, without showing.
 void BM_BuildAndLoadMondai2(benchmark::State& state)
@@ -170,7 +182,11 @@ void BM_BuildAndLoadMondai2(benchmark::State& state)
         w.load();
     }
 }
-BENCHMARK(BM_BuildAndLoadMondai2)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildAndLoadMondai2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_OpenMondai2(benchmark::State& state)
 {
@@ -180,7 +196,11 @@ void BM_OpenMondai2(benchmark::State& state)
         bench::showAndPaint(&w);
     }
 }
-BENCHMARK(BM_OpenMondai2)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenMondai2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 const bench::Blueprint& quizBlueprint()
 {
@@ -205,9 +225,21 @@ void openBare(benchmark::State& state, bench::Plainness plainness, bool shown)
 void BM_BuildBareSameKinds(benchmark::State& s) { openBare(s, bench::Plainness::SameKinds, false); }
 void BM_OpenBareSameKinds(benchmark::State& s) { openBare(s, bench::Plainness::SameKinds, true); }
 void BM_OpenBarePlainWidgets(benchmark::State& s) { openBare(s, bench::Plainness::PlainWidgets, true); }
-BENCHMARK(BM_BuildBareSameKinds)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenBareSameKinds)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenBarePlainWidgets)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildBareSameKinds)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenBareSameKinds)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenBarePlainWidgets)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // From the mouse release on an answer button to the popup's first paint, with "サウンドあり"
 // ticked and so the real sound player driven as the popup loads.
@@ -242,8 +274,14 @@ void BM_ClickToPopupFrame(benchmark::State& state)
         state.SetIterationTime(double(clickToPopupFrame(*w, correct)) / 1e9);
     state.SetLabel(correct ? "atari" : "hazure");
 }
-BENCHMARK(BM_ClickToPopupFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClickToPopupFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -13,12 +13,12 @@ inline constexpr int kFieldsPerRecord = 10;
 
 // Why reading stopped. The windows ignore it; tools for teachers and tests read it.
 enum class StopReason {
-    EndOfFile,        // the file ended cleanly between two records
-    TooManyRecords,   // a 23rd record began
-    RecordCutShort,   // the file ended inside a record
-    UnterminatedQuote,// the file ended inside a quoted field
-    ReadError,        // the device reported an error
-    NotOpened,        // the file could not be opened (missing, a folder, no permission)
+    EndOfFile,         // the file ended cleanly between two records
+    TooManyRecords,    // a 23rd record began
+    RecordCutShort,    // the file ended inside a record
+    UnterminatedQuote, // the file ended inside a quoted field
+    ReadError,         // the device reported an error
+    NotOpened,         // the file could not be opened (missing, a folder, no permission)
 };
 
 enum class Encoding { Cp932, Utf8 };
@@ -26,9 +26,9 @@ enum class Encoding { Cp932, Utf8 };
 struct ReadReport {
     StopReason stop = StopReason::NotOpened;
     Encoding encoding = Encoding::Cp932;
-    int records = 0;        // records begun (nrec at the end of reading)
-    int fields = 0;         // fields written in the record where reading stopped
-    qint64 byteOffset = 0;  // where in the file reading stopped
+    int records = 0;       // records begun (nrec at the end of reading)
+    int fields = 0;        // fields written in the record where reading stopped
+    qint64 byteOffset = 0; // where in the file reading stopped
 };
 
 // Reads records of ten fields from the device into the table, records from 1 upward,

@@ -20,8 +20,9 @@ QFont pgothic(double points, bool bold)
         return *it;
     QFont f;
     // IPAPGothic first: its metrics match the face the layouts were drawn for.
-    f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("VL PGothic"),
-                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                   QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP"),
+                   QStringLiteral("IPAGothic")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixels);
     f.setBold(bold);

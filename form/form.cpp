@@ -39,7 +39,6 @@ Qt::Alignment horizontal(Align a)
     return Qt::AlignLeft;
 }
 
-
 // A rectangle, filled or not, with its border drawn inside its area.
 class ShapeWidget : public QWidget {
 public:
@@ -286,8 +285,7 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
             continue;
         for (std::size_t j = 0; j < i; ++j) {
             const Entry& above = m_entries[j];
-            if (above.widget && above.opaque &&
-                above.area.intersects(below.area)) {
+            if (above.widget && above.opaque && above.area.intersects(below.area)) {
                 below.coveredBy.push_back(static_cast<int>(j));
                 m_entries[j].covers.push_back(static_cast<int>(i));
             }

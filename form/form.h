@@ -89,7 +89,10 @@ constexpr Control frame(const char* n, int x, int y, int w, int h, const char* c
     return control(Kind::Frame, n, x, y, w, h, caption);
 }
 // Rectangles draw a border in colour() (black unless stated) and are opaque when filled.
-constexpr Control rect(const char* n, int x, int y, int w, int h) { return control(Kind::Rect, n, x, y, w, h); }
+constexpr Control rect(const char* n, int x, int y, int w, int h)
+{
+    return control(Kind::Rect, n, x, y, w, h);
+}
 constexpr Control roundRect(const char* n, int x, int y, int w, int h)
 {
     return control(Kind::RoundRect, n, x, y, w, h);
@@ -158,10 +161,10 @@ public:
 private:
     struct Entry {
         Control control;
-        QString caption; // buttons and check boxes: the caption as the program gives it
+        QString caption;           // buttons and check boxes: the caption as the program gives it
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
-        QRect area;                // in the parent's pixels
+        QRect area; // in the parent's pixels
         bool shown = true;
         bool opaque = false;
         // Text boxes: whether the box has its look yet, and until then the text it is to show.

@@ -31,8 +31,10 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
     // A window in the taskbar has no parent: a parented window is a transient of its owner,
     // which desktops keep out of the taskbar. It remembers its owner to open over it.
-    : QDialog(window.border == Border::FixedSingle ? nullptr : owner, flagsFor(window.border, owner != nullptr)),
-      m_frameless(window.border == Border::None), m_background(QColor::fromRgb(static_cast<QRgb>(window.background)))
+    : QDialog(window.border == Border::FixedSingle ? nullptr : owner,
+              flagsFor(window.border, owner != nullptr)),
+      m_frameless(window.border == Border::None),
+      m_background(QColor::fromRgb(static_cast<QRgb>(window.background)))
 {
     setObjectName(QString::fromUtf8(window.name));
     setWindowTitle(QString::fromUtf8(window.caption));
@@ -79,10 +81,7 @@ void FormWindow::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void FormWindow::paintEvent(QPaintEvent* event)
-{
-    QPainter(this).fillRect(event->rect(), m_background);
-}
+void FormWindow::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), m_background); }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
 {

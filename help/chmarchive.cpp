@@ -51,10 +51,7 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
     std::size_t* live;
 };
 
-Handle* handleOf(mspack_file* file)
-{
-    return reinterpret_cast<Handle*>(file);
-}
+Handle* handleOf(mspack_file* file) { return reinterpret_cast<Handle*>(file); }
 
 } // namespace
 
@@ -292,15 +289,9 @@ bool ChmArchive::isSafeName(QStringView name)
     return true;
 }
 
-bool ChmArchive::contains(const QString& name) const
-{
-    return m_entries.contains(name.toLower());
-}
+bool ChmArchive::contains(const QString& name) const { return m_entries.contains(name.toLower()); }
 
-quint32 ChmArchive::headerLanguage() const
-{
-    return m_header ? m_header->language : 0;
-}
+quint32 ChmArchive::headerLanguage() const { return m_header ? m_header->language : 0; }
 
 std::optional<QByteArray> ChmArchive::read(const QString& name)
 {

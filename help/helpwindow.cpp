@@ -34,10 +34,7 @@ QString failureText(const QString& fileName, ChmArchive::Status status)
     return text + QStringLiteral("ファイルがこわれているか、ヘルプ ファイルではありません。");
 }
 
-QUrl withoutFragment(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemoveFragment);
-}
+QUrl withoutFragment(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
 
 } // namespace
 

@@ -17,8 +17,13 @@ using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
 
-const form::WindowSpec kWindow{
-    "mondai1", "暗記練習", 11730, 7185, 0xC0C0FF, form::Border::FixedDialog, false};
+const form::WindowSpec kWindow{.name = "mondai1",
+                               .caption = "暗記練習",
+                               .width = 11730,
+                               .height = 7185,
+                               .background = 0xC0C0FF,
+                               .border = form::Border::FixedDialog,
+                               .icon = false};
 
 constexpr Control caption(const char* name, int y, int h = 255)
 {
@@ -36,11 +41,9 @@ constexpr Control solution(const char* name, int y, const char* text)
 {
     return button(name, 360, y, 1335, 375, text);
 }
-constexpr Control reveal(const char* name, int y, int h = 375)
-{
-    return button(name, 4680, y, 735, h, "→");
-}
+constexpr Control reveal(const char* name, int y, int h = 375) { return button(name, 4680, y, 735, h, "→"); }
 
+// clang-format off
 const Control kControls[] = {
     textBox("cover", 2160, 480, 9375, 6255, "左のボタンを押して始めましょう。")
         .readOnly()
@@ -109,6 +112,7 @@ const Control kControls[] = {
     rect("Shape3", 2160, 1440, 9375, 5175).colour(kWhite),
     rect("Shape1", 120, 120, 1815, 6735).colour(kWhite),
 };
+// clang-format on
 
 // One row of the study area per field. Row 1 names the solution and has neither a reveal
 // button nor a mask.
@@ -139,10 +143,12 @@ struct Solution {
     const char* button;
     qint16 record;
 };
+// clang-format off
 constexpr Solution kSolutions[] = {
     {"Command12", 2}, {"Command13", 3}, {"Command14", 4}, {"Command15", 5},
     {"Command16", 6}, {"Command17", 7}, {"Command18", 8},
 };
+// clang-format on
 
 } // namespace
 
@@ -210,10 +216,7 @@ void Mondai1::getdata()
         form().setText(kRows[field - 1].value, m_tables.qdata.cell(m_tables.recno, field));
 }
 
-void Mondai1::getdata1()
-{
-    getdata();
-}
+void Mondai1::getdata1() { getdata(); }
 
 void Mondai1::getdata2()
 {

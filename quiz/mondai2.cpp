@@ -25,6 +25,7 @@ constexpr int kWindow = 0xC0C0FF, kGrey = 0x808080, kWhite = 0xFFFFFF, kBanner =
 // Text20 lie over the whole answer row; the start button over cover over the hint buttons,
 // and hint 1 over 2 over 3 over 4, so the pupil reaches the start button if it is shown, else
 // the lowest-numbered hint button shown.
+// clang-format off
 const Control kControls[] = {
     checkBox("Check1", 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
     textBox("Text10", 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey),
@@ -91,9 +92,14 @@ const Control kControls[] = {
     roundRect("Shape5", 3120, 960, 2535, 1815).fill(kWindowColour),
     roundRect("Shape2", 240, 960, 2535, 1815).fill(kWindowColour),
 };
+// clang-format on
 
-const form::WindowSpec kWindowSpec{
-    "mondai2", "４ヒントクイズ", 11730, 7185, kWindow, form::Border::FixedDialog};
+const form::WindowSpec kWindowSpec{.name = "mondai2",
+                                   .caption = "４ヒントクイズ",
+                                   .width = 11730,
+                                   .height = 7185,
+                                   .background = kWindow,
+                                   .border = form::Border::FixedDialog};
 
 constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
                                           "Command5", "Command6", "Command7"};
@@ -116,12 +122,14 @@ struct HintRow {
     const char* banner;
     const char* next;
 };
+// clang-format off
 constexpr HintRow kHints[] = {
     {"Command11", 7, 8, "Text24", "Command12"},
     {"Command12", 2, 3, "Text23", "Command13"},
     {"Command13", 4, 6, "Text22", "Command14"},
     {"Command14", 1, 1, "Text21", nullptr},
 };
+// clang-format on
 
 } // namespace
 
@@ -136,8 +144,8 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
         connect(m_form.get<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] { answer(b); });
     connect(m_form.get<QAbstractButton>("Command19"), &QAbstractButton::clicked, this, &Mondai2::back);
 
-    m_form.setTabOrder({"Command10", "Command19", "Command11", "Command12", "Command13", "Command14", "Command1",
-                        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
+    m_form.setTabOrder({"Command10", "Command19", "Command11", "Command12", "Command13", "Command14",
+                        "Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
                        {"Check1"});
     m_form.widget("Command10")->setFocus();
 }
@@ -152,7 +160,8 @@ void Mondai2::load()
     for (const char* b : kAnswerButtons)
         m_form.hide(b);
     m_form.show("Command11");
-    for (const char* b : {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
+    for (const char* b :
+         {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
         m_form.hide(b);
     data::StudyTables& t = m_tables;
     if (data::loaddata(t.hdata, t.nrec).stop == data::StopReason::NotOpened)

@@ -14,6 +14,7 @@ constexpr int kWhite = 0xFFFFFF, kLight = 0xE0E0E0;
 
 // The sound player MMControl1 is not in the tables: it is never shown (it sits, hidden, at
 // 600, 1200 in atari and at 480, 1200 in hazure, 3540 x 375), so it is a plain object.
+// clang-format off
 const Control kAtariControls[] = {
     label("Label1", 240, 240, "○").fore(kWhite).font(60),
     label("Label2", 2040, 360, "正解").fore(kWhite).font(48),
@@ -23,7 +24,9 @@ const Control kAtariControls[] = {
     line("Line4", 0, 1680, 4440, 1680).colour(0xC00000).width(4),
     timer("Timer1", 1200),
 };
+// clang-format on
 
+// clang-format off
 const Control kHazureControls[] = {
     label("Label1", 240, 120, "×").fore(kWhite).font(72),
     label("Label2", 2040, 360, "残念").fore(kWhite).font(48),
@@ -33,6 +36,7 @@ const Control kHazureControls[] = {
     line("Line4", 0, 1680, 4440, 1680).colour(0x0000C0).width(4),
     timer("Timer1", 700),
 };
+// clang-format on
 
 } // namespace
 

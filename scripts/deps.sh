@@ -7,7 +7,7 @@ pkgs=(
   libmspack-dev fp-utils fonts-ipafont-gothic
   xvfb xauth xdotool imagemagick x11-utils
   libbenchmark-dev clang libclang-rt-14-dev
-  hyperfine time dpkg-dev file qt6-qpa-plugins python3
+  hyperfine time dpkg-dev file qt6-qpa-plugins python3 clang-format
 )
 missing=()
 for p in "${pkgs[@]}"; do

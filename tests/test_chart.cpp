@@ -80,6 +80,7 @@ struct Sample {
     int x, y;
     QRgb colour;
 };
+// clang-format off
 const Sample kSamples[] = {
     {"header row grey", 2940, 420, kGrey},
     {"corner cell grey under its diagonal", 600, 900, kGrey},
@@ -118,6 +119,7 @@ const Sample kSamples[] = {
     {"table's right edge", 11160, 420, kBlack},
     {"table's bottom edge", 1620, 5160, kBlack},
 };
+// clang-format on
 
 } // namespace
 
@@ -226,12 +228,15 @@ void ChartTest::boxHoldsItsText_data()
     QTest::newRow("Text7") << "Text7" << QStringLiteral("白い固体（水酸化カルシウム）が残る。\r\n");
     QTest::newRow("Text8") << "Text8" << QStringLiteral("硝酸銀水溶液を加えると、白くにごる。\r\n");
     QTest::newRow("Text9") << "Text9"
-                           << QStringLiteral("マグネシウム等、金属を入れると、水素が発生して金属が溶ける。\r\n");
+                           << QStringLiteral(
+                                  "マグネシウム等、金属を入れると、水素が発生して金属が溶ける。\r\n");
     QTest::newRow("Text10") << "Text10"
-                            << QStringLiteral("二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。\r\n");
+                            << QStringLiteral(
+                                   "二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。\r\n");
     QTest::newRow("Text11") << "Text11" << QString();
     QTest::newRow("Text12") << "Text12"
-                            << QStringLiteral("硝酸銀水溶液を加えると淡黄色。加熱すると二酸化炭素が発生。\r\n");
+                            << QStringLiteral(
+                                   "硝酸銀水溶液を加えると淡黄色。加熱すると二酸化炭素が発生。\r\n");
     QTest::newRow("Text13") << "Text13" << QString();
     QTest::newRow("Text14") << "Text14" << QStringLiteral("加熱すると、アンモニアが発\r\n生する。\r\n");
 }

@@ -15,7 +15,13 @@ namespace {
 
 // A small window in the shape of the study windows: a cover over two buttons, a mask over
 // a value box, a half-covered button, a label and a line that cover nothing.
-const form::WindowSpec kWindow{"probe", "probe", 6000, 3000, 0xC0C0FF, form::Border::FixedDialog};
+const form::WindowSpec kWindow{.name = "probe",
+                               .caption = "probe",
+                               .width = 6000,
+                               .height = 3000,
+                               .background = 0xC0C0FF,
+                               .border = form::Border::FixedDialog};
+// clang-format off
 const Control kTable[] = {
     textBox("cover", 0, 0, 3000, 1500, "cover").readOnly().centre(),
     textBox("mask", 3000, 0, 1500, 375).back(0xE0E0E0),
@@ -29,6 +35,7 @@ const Control kTable[] = {
     textBox("value", 3000, 0, 1500, 375, "value").readOnly(),
     textBox("multi", 3000, 1000, 2000, 600, "一行目\r\n二行目\r\n").multiLine().border(),
 };
+// clang-format on
 
 struct Probe {
     form::FormWindow window{nullptr, kWindow, kTable};
@@ -158,7 +165,8 @@ private slots:
         QCOMPARE(p.f.get<QLineEdit>("value")->displayText(), QStringLiteral("<b>x</b>"));
         QVERIFY(p.f.get<QLineEdit>("value")->isReadOnly());
         p.f.setText("multi", QStringLiteral("<img src=\"/etc/passwd\">\r\nz"));
-        QCOMPARE(p.f.get<QPlainTextEdit>("multi")->toPlainText(), QStringLiteral("<img src=\"/etc/passwd\">\nz"));
+        QCOMPARE(p.f.get<QPlainTextEdit>("multi")->toPlainText(),
+                 QStringLiteral("<img src=\"/etc/passwd\">\nz"));
         QCOMPARE(p.f.caption("back"), QStringLiteral("戻る"));
         // Longer than a line box holds by default: kept whole.
         const QString longField(40000, QLatin1Char('x'));
@@ -172,7 +180,8 @@ private slots:
         QCOMPARE(p.window.size(), QSize(400, 200));
         QCOMPARE(p.f.widget("back")->geometry(), QRect(120, 107, 80, 25));
         // The window's colour where no control lies, and the children left with the desktop's palette.
-        QCOMPARE(p.window.grab().toImage().pixelColor(form::px(5700), form::px(2850)), QColor(0xC0, 0xC0, 0xFF));
+        QCOMPARE(p.window.grab().toImage().pixelColor(form::px(5700), form::px(2850)),
+                 QColor(0xC0, 0xC0, 0xFF));
         QCOMPARE(p.button("back")->palette(), QApplication::palette(p.button("back")));
     }
 

@@ -39,10 +39,7 @@ const QString kPracticePage = QStringLiteral("水溶液を１つ選んで、そ�
 const QString kQuizPage = QStringLiteral("４つのヒントから、水溶液の名前を当てよう。");
 const QString kHelpTitle = QStringLiteral("ミレトナ ヘルプ");
 
-QString builtHelp()
-{
-    return testsupport::outDir() + QStringLiteral("/miretona.chm");
-}
+QString builtHelp() { return testsupport::outDir() + QStringLiteral("/miretona.chm"); }
 
 QByteArray fileBytes(const QString& path)
 {
@@ -66,20 +63,14 @@ QString writeScratch(const QString& name, const QByteArray& bytes)
 }
 
 // A file name for the current data row.
-QString rowName()
-{
-    return QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
-}
+QString rowName() { return QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'); }
 
 HelpWindow* openHelp(QWidget* owner, const QString& file)
 {
     return static_cast<HelpWindow*>(HtmlHelpA(owner, file, 0, 0));
 }
 
-QString shown(const HelpWindow* window)
-{
-    return window->browser()->toPlainText();
-}
+QString shown(const HelpWindow* window) { return window->browser()->toPlainText(); }
 
 QString failureLine(const QString& name)
 {
@@ -125,15 +116,9 @@ quint64 u64At(const QByteArray& bytes, qsizetype at)
     return qFromLittleEndian<quint64>(bytes.constData() + at);
 }
 
-void putU64(QByteArray& bytes, qsizetype at, quint64 value)
-{
-    qToLittleEndian(value, bytes.data() + at);
-}
+void putU64(QByteArray& bytes, qsizetype at, quint64 value) { qToLittleEndian(value, bytes.data() + at); }
 
-void putU32(QByteArray& bytes, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, bytes.data() + at);
-}
+void putU32(QByteArray& bytes, qsizetype at, quint32 value) { qToLittleEndian(value, bytes.data() + at); }
 
 // Fields of the archive header and of the directory header that follows it.
 constexpr qsizetype kDirectoryOffsetField = 0x48;
@@ -275,10 +260,7 @@ void TestHelp::cleanupTestCase()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
-void TestHelp::cleanup()
-{
-    QDir::setCurrent(testsupport::scratch());
-}
+void TestHelp::cleanup() { QDir::setCurrent(testsupport::scratch()); }
 
 void TestHelp::opensOnDefaultTopicWithContentsAndTitle()
 {

@@ -2,9 +2,9 @@
 #include "app/menu.h"
 #include "app/ver.h"
 
-#include "platform/endprogram.h"
 #include "form/fonts.h"
 #include "form/form.h"
+#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 
 #include "testsupport.h"
@@ -74,7 +74,8 @@ private slots:
         QCOMPARE(menus[1]->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
         QCOMPARE(main.findChild<QAction*>(QStringLiteral("endme"))->text(), QStringLiteral("終了(&X)"));
         QCOMPARE(main.findChild<QAction*>(QStringLiteral("helpme"))->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-        QCOMPARE(main.findChild<QAction*>(QStringLiteral("verme"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+        QCOMPARE(main.findChild<QAction*>(QStringLiteral("verme"))->text(),
+                 QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
     }
 
     void endConfirmation_data()

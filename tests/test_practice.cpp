@@ -3,9 +3,9 @@
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
 #include "data/studytables.h"
+#include "form/formwindow.h"
 #include "platform/clock.h"
 #include "platform/endprogram.h"
-#include "form/formwindow.h"
 #include "platform/msgbox.h"
 #include "practice/mondai1.h"
 
@@ -43,10 +43,7 @@ const QStringList kReveals = {"Command2", "Command3", "Command4", "Command5", "C
 const QStringList kSolutionButtons = {"Command12", "Command13", "Command14", "Command15",
                                       "Command16", "Command17", "Command18"};
 
-QString dataFile()
-{
-    return data::dataFilePath();
-}
+QString dataFile() { return data::dataFilePath(); }
 
 void writeDataFile(const QByteArray& bytes)
 {
@@ -71,10 +68,7 @@ QStringList fixtureLine(const QByteArray& bytes, int record)
     const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     return lines.value(record - 1).split(QLatin1Char(','));
 }
-QStringList fixtureRecord(int record)
-{
-    return fixtureLine(fixtureBytes(), record);
-}
+QStringList fixtureRecord(int record) { return fixtureLine(fixtureBytes(), record); }
 
 // The fixture with one record's line replaced.
 QByteArray fixtureWithLine(int record, const QStringList& fields)
@@ -84,10 +78,7 @@ QByteArray fixtureWithLine(int record, const QStringList& fields)
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-QWidget* child(const QWidget* window, const QString& name)
-{
-    return window->findChild<QWidget*>(name);
-}
+QWidget* child(const QWidget* window, const QString& name) { return window->findChild<QWidget*>(name); }
 
 // What a text box holds. A covered box is given its text when it is first seen; asked for
 // its text, it takes it at once, so this reads the widget as it will show.
@@ -247,10 +238,7 @@ void PracticeWindowTest::init()
     m_ends = 0;
 }
 
-void PracticeWindowTest::cleanup()
-{
-    platform::setTimeSource({});
-}
+void PracticeWindowTest::cleanup() { platform::setTimeSource({}); }
 
 std::unique_ptr<Mondai1> PracticeWindowTest::openWindow()
 {
@@ -529,6 +517,7 @@ void PracticeWindowTest::escClosesAtAnyTime_data()
         const char* focus;
         const char* typed;
     };
+    // clang-format off
     const Case cases[] = {
         {"before the first choice", "", "Command11", ""},
         {"focus in the cover", "", "cover", ""},
@@ -537,6 +526,7 @@ void PracticeWindowTest::escClosesAtAnyTime_data()
         {"in the field 10 value", "Command14", "Text10", ""},
         {"in a caption", "Command18", "Textd4", ""},
     };
+    // clang-format on
     for (const Case& c : cases)
         QTest::newRow(c.row) << QString::fromUtf8(c.chosen) << QString::fromUtf8(c.focus)
                              << QString::fromUtf8(c.typed);

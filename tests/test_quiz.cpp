@@ -1,12 +1,12 @@
 #include "testsupport.h"
 
 #include "data/loaddata.h"
-#include "data/studytables.h"
 #include "data/pickrandom.h"
-#include "platform/clock.h"
-#include "platform/endprogram.h"
+#include "data/studytables.h"
 #include "form/fonts.h"
 #include "form/form.h"
+#include "platform/clock.h"
+#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 #include "platform/sound/mmcontrol.h"
 #include "quiz/mondai2.h"
@@ -38,16 +38,17 @@ data::StudyTables& quizTables()
     return t;
 }
 
-
 // Records 2 to 8 of the fixture, and its heading record. Every other cell of a solution's
 // record reads "<name>：<heading>".
-const QStringList kNames = {QStringLiteral("食塩水"),       QStringLiteral("砂糖水"), QStringLiteral("炭酸水"),
-                            QStringLiteral("硫酸銅水溶液"), QStringLiteral("塩酸"),   QStringLiteral("アンモニア水"),
+const QStringList kNames = {QStringLiteral("食塩水"), QStringLiteral("砂糖水"),
+                            QStringLiteral("炭酸水"), QStringLiteral("硫酸銅水溶液"),
+                            QStringLiteral("塩酸"),   QStringLiteral("アンモニア水"),
                             QStringLiteral("石灰水")};
-const QStringList kHeads = {QStringLiteral("水溶液"),     QStringLiteral("溶けているもの"), QStringLiteral("色"),
-                            QStringLiteral("におい"),     QStringLiteral("性質"),           QStringLiteral("リトマス紙"),
-                            QStringLiteral("BTB溶液"),    QStringLiteral("蒸発させると"),   QStringLiteral("炎の色"),
-                            QStringLiteral("その他")};
+const QStringList kHeads = {QStringLiteral("水溶液"),  QStringLiteral("溶けているもの"),
+                            QStringLiteral("色"),      QStringLiteral("におい"),
+                            QStringLiteral("性質"),    QStringLiteral("リトマス紙"),
+                            QStringLiteral("BTB溶液"), QStringLiteral("蒸発させると"),
+                            QStringLiteral("炎の色"),  QStringLiteral("その他")};
 
 // What the walk follows: every button, the banners, the covers.
 const char* const kTracked[] = {"Command10", "Command11", "Command12", "Command13", "Command14", "Command1",
@@ -55,19 +56,31 @@ const char* const kTracked[] = {"Command10", "Command11", "Command12", "Command1
                                 "Command19", "Check1",    "Text10",    "Text20",    "Text24",    "Text23",
                                 "Text22",    "Text21",    "cover"};
 const char* const kMasks[] = {"Text11", "Text12", "Text13", "Text14", "Text15", "Text16", "Text17", "Text18"};
-const char* const kButtons[] = {"Command1",  "Command2",  "Command3",  "Command4", "Command5", "Command6",
-                                "Command7",  "Command10", "Command11", "Command12", "Command13", "Command14"};
+const char* const kButtons[] = {"Command1", "Command2",  "Command3",  "Command4",  "Command5",  "Command6",
+                                "Command7", "Command10", "Command11", "Command12", "Command13", "Command14"};
 
-QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const char* text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 // A device that writes down what its control tells it, and when the control goes.
 class RecordingDevice : public platform::SoundDevice {
 public:
     RecordingDevice(QStringList& log, const QString& control) : m_log(log), m_control(control) {}
     ~RecordingDevice() override { m_log << m_control + QStringLiteral(" gone"); }
-    void setDeviceType(const QString& type) override { m_log << m_control + QStringLiteral(" DeviceType ") + type; }
-    void setFileName(const QString& name) override { m_log << m_control + QStringLiteral(" FileName ") + name; }
-    void command(const QString& command) override { m_log << m_control + QStringLiteral(" Command ") + command; }
+    void setDeviceType(const QString& type) override
+    {
+        m_log << m_control + QStringLiteral(" DeviceType ") + type;
+    }
+    void setFileName(const QString& name) override
+    {
+        m_log << m_control + QStringLiteral(" FileName ") + name;
+    }
+    void command(const QString& command) override
+    {
+        m_log << m_control + QStringLiteral(" Command ") + command;
+    }
 
 private:
     QStringList& m_log;
@@ -207,9 +220,8 @@ void QuizTest::initTestCase()
         return platform::kAnswerOk;
     });
     platform::setEndHandler([this] { ++m_ends; });
-    platform::setSoundDeviceFactory([this](const QString& control) {
-        return std::make_unique<RecordingDevice>(m_sound, control);
-    });
+    platform::setSoundDeviceFactory(
+        [this](const QString& control) { return std::make_unique<RecordingDevice>(m_sound, control); });
 
     m_q1 = readingFor(1, 7, 3);
     QVERIFY(!m_q1.isEmpty());
@@ -220,7 +232,9 @@ void QuizTest::initTestCase()
 QString QuizTest::readingFor(int lo, int hi, int value)
 {
     for (int i = 0; i < 3600; ++i) {
-        m_clock = QStringLiteral("10:%1:%2").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        m_clock = QStringLiteral("10:%1:%2")
+                      .arg(i / 60, 2, 10, QLatin1Char('0'))
+                      .arg(i % 60, 2, 10, QLatin1Char('0'));
         if (data::pickrandom(lo, hi) == value)
             return m_clock;
     }
@@ -237,10 +251,7 @@ void QuizTest::init()
     m_ends = 0;
 }
 
-void QuizTest::cleanup()
-{
-    QFile(dataFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-}
+void QuizTest::cleanup() { QFile(dataFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner); }
 
 std::unique_ptr<quiz::Mondai2> QuizTest::openQuiz()
 {
@@ -259,7 +270,7 @@ std::unique_ptr<quiz::Mondai2> QuizTest::openQuiz()
 // 7, 2, started with the third hint button left shown by question 2.
 void QuizTest::walk_data()
 {
-    QTest::addColumn<int>("pick"); // what the step's pickrandom gives
+    QTest::addColumn<int>("pick");      // what the step's pickrandom gives
     QTest::addColumn<QString>("click"); // empty: open a new window
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QStringList>("reach");  // of kTracked
@@ -275,19 +286,22 @@ void QuizTest::walk_data()
     const char* const B = "Command19 Check1 ";
     const QByteArray waiting = QByteArray(B) + "Command10 Text10 cover";
     row("opened: waiting", 0, "", "", waiting, "", "Command10 Command11");
-    row("start", 3, "Command10", "", "Command19 Check1 Command11 Text10", "", "Command11 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
+    row("start", 3, "Command10", "", "Command19 Check1 Command11 Text10", "",
+        "Command11 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("an answer before the first hint is not possible", 0, "Command1", "",
-        "Command19 Check1 Command11 Text10", "", "Command11 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command11 Text10", "",
+        "Command11 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("hint 1 opens cell 8 or 9", 7, "Command11", "",
-        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7", "Text17",
-        "Command12 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
-    row("wrong after hint 1 blocks the row", 0, "Command1", "hazure", "Command19 Check1 Command12 Text20", "Text17",
-        "Command12 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7",
+        "Text17", "Command12 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
+    row("wrong after hint 1 blocks the row", 0, "Command1", "hazure", "Command19 Check1 Command12 Text20",
+        "Text17", "Command12 Command2 Command3 Command4 Command5 Command6 Command7");
     row("a second answer before the next hint is not possible", 0, "Command3", "",
-        "Command19 Check1 Command12 Text20", "Text17", "Command12 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command12 Text20", "Text17",
+        "Command12 Command2 Command3 Command4 Command5 Command6 Command7");
     row("hint 2 opens cell 3 or 4 and unblocks", 2, "Command12", "",
-        "Command19 Check1 Command13 Text23 Command2 Command3 Command4 Command5 Command6 Command7", "Text17 Text12",
-        "Command13 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command13 Text23 Command2 Command3 Command4 Command5 Command6 Command7",
+        "Text17 Text12", "Command13 Command2 Command3 Command4 Command5 Command6 Command7");
     row("hint 3 opens cell 5, 6 or 7", 4, "Command13", "",
         "Command19 Check1 Command14 Text22 Command2 Command3 Command4 Command5 Command6 Command7",
         "Text17 Text12 Text14", "Command14 Command2 Command3 Command4 Command5 Command6 Command7");
@@ -297,27 +311,31 @@ void QuizTest::walk_data()
     row("wrong after hint 4 leaves the row open", 0, "Command2", "hazure",
         "Command19 Check1 Text21 Command3 Command4 Command5 Command6 Command7", "Text17 Text12 Text14 Text11",
         "Command3 Command4 Command5 Command6 Command7");
-    row("another wrong after hint 4", 0, "Command4", "hazure", "Command19 Check1 Text21 Command3 Command5 Command6 Command7",
-        "Text17 Text12 Text14 Text11", "Command3 Command5 Command6 Command7");
+    row("another wrong after hint 4", 0, "Command4", "hazure",
+        "Command19 Check1 Text21 Command3 Command5 Command6 Command7", "Text17 Text12 Text14 Text11",
+        "Command3 Command5 Command6 Command7");
     row("correct returns to waiting", 0, "Command3", "atari", waiting, "Text17 Text12 Text14 Text11",
         "Command10 Command3 Command5 Command6 Command7");
     row("the remaining answers cannot be reached", 0, "Command5", "", waiting, "Text17 Text12 Text14 Text11",
         "Command10 Command3 Command5 Command6 Command7");
-    row("start 2 masks every cell and shows all seven", 6, "Command10", "", "Command19 Check1 Command11 Text10", "",
+    row("start 2 masks every cell and shows all seven", 6, "Command10", "",
+        "Command19 Check1 Command11 Text10", "",
         "Command11 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("q2 hint 1", 8, "Command11", "",
-        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7", "Text18",
-        "Command12 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7",
+        "Text18", "Command12 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("q2 hint 2", 3, "Command12", "",
         "Command19 Check1 Command13 Text23 Command1 Command2 Command3 Command4 Command5 Command6 Command7",
         "Text18 Text13", "Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
-    row("correct after hint 2 leaves hint 3 shown under the cover", 0, "Command6", "atari", waiting, "Text18 Text13",
+    row("correct after hint 2 leaves hint 3 shown under the cover", 0, "Command6", "atari", waiting,
+        "Text18 Text13",
         "Command10 Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
-    row("start 3 shows the first hint over the third", 1, "Command10", "", "Command19 Check1 Command11 Text10", "",
+    row("start 3 shows the first hint over the third", 1, "Command10", "",
+        "Command19 Check1 Command11 Text10", "",
         "Command11 Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("q3 hint 1", 7, "Command11", "",
-        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7", "Text17",
-        "Command12 Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
+        "Command19 Check1 Command12 Text24 Command1 Command2 Command3 Command4 Command5 Command6 Command7",
+        "Text17", "Command12 Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
     row("q3 hint 2", 3, "Command12", "",
         "Command19 Check1 Command13 Text23 Command1 Command2 Command3 Command4 Command5 Command6 Command7",
         "Text17 Text13", "Command13 Command1 Command2 Command3 Command4 Command5 Command6 Command7");
@@ -410,8 +428,8 @@ void QuizTest::hintsWithinOneSecondOpenACellEachFromTheirGroups()
     QVERIFY(w);
     form::Form& f = w->form();
     clickAt(w.get(), f, "Command10");
-    const QStringList groups[] = {words("Text17 Text18"), words("Text12 Text13"), words("Text14 Text15 Text16"),
-                                  words("Text11")};
+    const QStringList groups[] = {words("Text17 Text18"), words("Text12 Text13"),
+                                  words("Text14 Text15 Text16"), words("Text11")};
     const char* const hints[] = {"Command11", "Command12", "Command13", "Command14"};
     QStringList opened;
     for (int n = 0; n < 4; ++n) {
@@ -442,15 +460,20 @@ void QuizTest::keyboardReachesOnlyWhatCanBeSeen_data()
                              << "Command11";
     QTest::newRow("no hint yet") << words("Command10") << words("Command19 Command11 Check1") << "Command11"
                                  << "Text24";
-    QTest::newRow("hint 1") << words("Command10 Command11")
-                            << words("Command19 Command12 Command1 Command2 Command3 Command4 Command5 Command6 "
-                                     "Command7 Check1")
-                            << "Command2" << "Text20";
+    QTest::newRow("hint 1")
+        << words("Command10 Command11")
+        << words("Command19 Command12 Command1 Command2 Command3 Command4 Command5 Command6 "
+                 "Command7 Check1")
+        << "Command2"
+        << "Text20";
     QTest::newRow("blocked after a wrong answer")
-        << words("Command10 Command11 Command1") << words("Command19 Command12 Check1") << "Command12" << "Text23";
-    QTest::newRow("hint 4") << words("Command10 Command11 Command12 Command13 Command14")
-                            << words("Command19 Command1 Command2 Command3 Command4 Command5 Command6 Command7 Check1")
-                            << "Command3" << "Command10";
+        << words("Command10 Command11 Command1") << words("Command19 Command12 Check1") << "Command12"
+        << "Text23";
+    QTest::newRow("hint 4")
+        << words("Command10 Command11 Command12 Command13 Command14")
+        << words("Command19 Command1 Command2 Command3 Command4 Command5 Command6 Command7 Check1")
+        << "Command3"
+        << "Command10";
 }
 
 void QuizTest::keyboardReachesOnlyWhatCanBeSeen()
@@ -505,10 +528,14 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime_data()
 
     const QStringList hint1 = words("Command10 Command11");
     const QColor red(0xFF, 0x80, 0x80), blue(0x80, 0x80, 0xFF);
-    QTest::newRow("wrong, sound on") << hint1 << "Command1" << true << "hazure" << 700 << blue << "×" << "残念";
-    QTest::newRow("wrong, sound off") << hint1 << "Command1" << false << "hazure" << 700 << blue << "×" << "残念";
-    QTest::newRow("correct, sound on") << hint1 << "Command3" << true << "atari" << 1200 << red << "○" << "正解";
-    QTest::newRow("correct, sound off") << hint1 << "Command3" << false << "atari" << 1200 << red << "○" << "正解";
+    QTest::newRow("wrong, sound on") << hint1 << "Command1" << true << "hazure" << 700 << blue << "×"
+                                     << "残念";
+    QTest::newRow("wrong, sound off") << hint1 << "Command1" << false << "hazure" << 700 << blue << "×"
+                                      << "残念";
+    QTest::newRow("correct, sound on") << hint1 << "Command3" << true << "atari" << 1200 << red << "○"
+                                       << "正解";
+    QTest::newRow("correct, sound off") << hint1 << "Command3" << false << "atari" << 1200 << red << "○"
+                                        << "正解";
 }
 
 void QuizTest::popupsAreModalCentredAndCloseOnTime()
@@ -540,9 +567,9 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime()
     // What the quiz looks like while the popup is up and as it goes: the handler has not
     // gone on yet.
     auto quizState = [&f, &pressed] {
-        return QStringList{QString::number(f.isShown(pressed.constData())), QString::number(f.isShown("Text20")),
-                           QString::number(f.isShown("Command10")), QString::number(f.isShown("Text10")),
-                           QString::number(f.isShown("cover"))};
+        return QStringList{QString::number(f.isShown(pressed.constData())),
+                           QString::number(f.isShown("Text20")), QString::number(f.isShown("Command10")),
+                           QString::number(f.isShown("Text10")), QString::number(f.isShown("cover"))};
     };
     struct HideSpy : QObject {
         std::function<void()> onHide;
@@ -598,7 +625,8 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime()
     }
     const QStringList played = sound ? soundOf(popup, popup + QStringLiteral(".wav")) : QStringList();
     QCOMPARE(soundAtShow, played);
-    QCOMPARE(m_sound, sound ? played + QStringList{popup + QStringLiteral(".MMControl1 gone")} : QStringList());
+    QCOMPARE(m_sound,
+             sound ? played + QStringList{popup + QStringLiteral(".MMControl1 gone")} : QStringList());
 }
 
 // Back stops the sound of a popup that exists and skips one that does not. A pupil cannot
@@ -607,9 +635,12 @@ void QuizTest::backClosesThePlayersThatExist_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("popup");
-    QTest::newRow("while atari is up") << "Command3" << "atari";
-    QTest::newRow("while hazure is up") << "Command1" << "hazure";
-    QTest::newRow("no popup") << "" << "";
+    QTest::newRow("while atari is up") << "Command3"
+                                       << "atari";
+    QTest::newRow("while hazure is up") << "Command1"
+                                        << "hazure";
+    QTest::newRow("no popup") << ""
+                              << "";
 }
 
 void QuizTest::backClosesThePlayersThatExist()
@@ -638,7 +669,8 @@ void QuizTest::backClosesThePlayersThatExist()
     } else {
         clickAt(w.get(), f, answer.toLatin1().constData());
         const QString c = popup + QStringLiteral(".MMControl1 ");
-        QCOMPARE(duringPopup, soundOf(popup, popup + QStringLiteral(".wav")) + QStringList{c + "Command close"});
+        QCOMPARE(duringPopup,
+                 soundOf(popup, popup + QStringLiteral(".wav")) + QStringList{c + "Command close"});
         QCOMPARE(m_sound, duringPopup + QStringList{c + "gone"});
     }
     QVERIFY(!quizShownAfterBack);
@@ -657,7 +689,10 @@ void QuizTest::opensModallyOverItsOwnerAsLaidOutEveryTime()
         bool checked = false;
         ModalWatch watch([&](QDialog* d) {
             // Closed even when a check fails, so that a failure cannot hang the test.
-            const auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+            const auto closeAnyway = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
             auto* quiz = qobject_cast<quiz::Mondai2*>(d);
             QVERIFY(quiz);
             form::Form& f = quiz->form();
@@ -666,13 +701,15 @@ void QuizTest::opensModallyOverItsOwnerAsLaidOutEveryTime()
             QCOMPARE(d->size(), QSize(782, 479));
             d->activateWindow(); // the offscreen platform leaves that to the window manager
             QTRY_VERIFY(d->isActiveWindow());
-            QVERIFY2(centredOn(*d, owner, 3), qPrintable(QStringLiteral("quiz at %1,%2").arg(d->x()).arg(d->y())));
+            QVERIFY2(centredOn(*d, owner, 3),
+                     qPrintable(QStringLiteral("quiz at %1,%2").arg(d->x()).arg(d->y())));
             QVERIFY(f.isTicked("Check1")); // ticked at every opening, whatever the last one left
             QCOMPARE(QApplication::focusWidget(), f.widget("Command10"));
             QCOMPARE(f.text("cover"), QStringLiteral("下のボタンを押して始めましょう。"));
             // The check box's own background, beyond its text, is the window's.
             QWidget* box = f.widget("Check1");
-            QCOMPARE(box->grab().toImage().pixelColor(box->width() - 2, box->height() / 2), QColor(0xC0, 0xC0, 0xFF));
+            QCOMPARE(box->grab().toImage().pixelColor(box->width() - 2, box->height() / 2),
+                     QColor(0xC0, 0xC0, 0xFF));
             f.get<QCheckBox>("Check1")->setChecked(false);
             checked = true;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -690,12 +727,24 @@ void QuizTest::answersCompareTheProgramsCaption_data()
     QTest::addColumn<QString>("display"); // what the button shows, if changed
     QTest::addColumn<QString>("answer");  // Text1, if changed
     QTest::addColumn<QString>("popup");
-    QTest::newRow("the data file's spelling") << "" << "" << "atari";
-    QTest::newRow("an accelerator mark on the button") << "炭酸水(&3)" << "" << "atari";
-    QTest::newRow("a blank after the answer") << "" << "炭酸水 " << "hazure";
-    QTest::newRow("an ideographic space before it") << "" << "　炭酸水" << "hazure";
-    QTest::newRow("half-width kana") << "" << "ﾀﾝｻﾝ水" << "hazure";
-    QTest::newRow("the caption as shown, not as given") << "炭酸水(&3)" << "炭酸水(&3)" << "hazure";
+    QTest::newRow("the data file's spelling") << ""
+                                              << ""
+                                              << "atari";
+    QTest::newRow("an accelerator mark on the button") << "炭酸水(&3)"
+                                                       << ""
+                                                       << "atari";
+    QTest::newRow("a blank after the answer") << ""
+                                              << "炭酸水 "
+                                              << "hazure";
+    QTest::newRow("an ideographic space before it") << ""
+                                                    << "　炭酸水"
+                                                    << "hazure";
+    QTest::newRow("half-width kana") << ""
+                                     << "ﾀﾝｻﾝ水"
+                                     << "hazure";
+    QTest::newRow("the caption as shown, not as given") << "炭酸水(&3)"
+                                                        << "炭酸水(&3)"
+                                                        << "hazure";
 }
 
 void QuizTest::answersCompareTheProgramsCaption()

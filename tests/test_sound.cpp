@@ -26,11 +26,11 @@ data::StudyTables& quizTables()
     return t;
 }
 
-
 // Whether the sound thread has started: it carries the control's name.
 bool soundThreadRunning()
 {
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "MMControl")
             return true;
@@ -211,19 +211,37 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly_data()
     QTest::addColumn<int>("mode");
     using M = platform::WaveDevice::Mode;
     const QStringList play{"close", "open", "play", "prev"};
-    QTest::newRow("bare name in the current folder") << "sounds" << "waveaudio" << "atari.wav" << play << int(M::Ready);
-    QTest::newRow("device type in capitals") << "sounds" << "WaveAudio" << "hazure.wav" << play << int(M::Ready);
+    QTest::newRow("bare name in the current folder") << "sounds"
+                                                     << "waveaudio"
+                                                     << "atari.wav" << play << int(M::Ready);
+    QTest::newRow("device type in capitals") << "sounds"
+                                             << "WaveAudio"
+                                             << "hazure.wav" << play << int(M::Ready);
     // A name of its own: QSoundEffect's cache keeps a name that failed before and says no more.
-    QTest::newRow("not in the current folder") << "empty" << "waveaudio" << "nothere.wav" << play << int(M::Failed);
-    QTest::newRow("not a wave file") << "fixtures" << "waveaudio" << "miretonadata.csv" << play << int(M::Failed);
-    QTest::newRow("a broken wave file") << "fixtures" << "waveaudio" << "broken.wav" << play << int(M::Failed);
-    QTest::newRow("a folder by that name") << "root" << "waveaudio" << "sounds" << play << int(M::Failed);
-    QTest::newRow("another device type") << "sounds" << "cdaudio" << "atari.wav" << play << int(M::NotOpen);
-    QTest::newRow("no file name") << "sounds" << "waveaudio" << "" << play << int(M::NotOpen);
-    QTest::newRow("play without open") << "sounds" << "waveaudio" << "atari.wav" << QStringList{"play", "prev"}
-                                       << int(M::NotOpen);
-    QTest::newRow("closed again") << "sounds" << "waveaudio" << "atari.wav"
-                                  << QStringList{"open", "play", "close"} << int(M::NotOpen);
+    QTest::newRow("not in the current folder") << "empty"
+                                               << "waveaudio"
+                                               << "nothere.wav" << play << int(M::Failed);
+    QTest::newRow("not a wave file") << "fixtures"
+                                     << "waveaudio"
+                                     << "miretonadata.csv" << play << int(M::Failed);
+    QTest::newRow("a broken wave file") << "fixtures"
+                                        << "waveaudio"
+                                        << "broken.wav" << play << int(M::Failed);
+    QTest::newRow("a folder by that name") << "root"
+                                           << "waveaudio"
+                                           << "sounds" << play << int(M::Failed);
+    QTest::newRow("another device type") << "sounds"
+                                         << "cdaudio"
+                                         << "atari.wav" << play << int(M::NotOpen);
+    QTest::newRow("no file name") << "sounds"
+                                  << "waveaudio"
+                                  << "" << play << int(M::NotOpen);
+    QTest::newRow("play without open") << "sounds"
+                                       << "waveaudio"
+                                       << "atari.wav" << QStringList{"play", "prev"} << int(M::NotOpen);
+    QTest::newRow("closed again") << "sounds"
+                                  << "waveaudio"
+                                  << "atari.wav" << QStringList{"open", "play", "close"} << int(M::NotOpen);
 }
 
 void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()

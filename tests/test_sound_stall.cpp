@@ -98,15 +98,15 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticker.start(10);
 
     QStringList wrong;
     const char* correct = nullptr;
-    for (const char* b : {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"}) {
+    for (const char* b :
+         {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"}) {
         if (f.caption(b) == f.text("Text1"))
             correct = b;
         else
@@ -117,14 +117,16 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     for (const QString& b : wrong.mid(0, 2)) {
         clock.start();
         click(b.toLatin1().constData());
-        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 1700, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 1700,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!f.isShown(b.toLatin1().constData()));
     }
     clock.start();
     click(correct);
     QVERIFY2(clock.elapsed() >= 1200 && clock.elapsed() < 2200, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(f.isReachable("Command10"));
-    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < 300,
+             qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
 
     // The premise: the sound thread is really held. A file that loads at once elsewhere is
     // still "loading", because the thread that would say so waits for the server.

@@ -2,9 +2,9 @@
 #include "app/opening.h"
 #include "app/singlecopy.h"
 
-#include "platform/endprogram.h"
 #include "form/fonts.h"
 #include "form/form.h"
+#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 

@@ -86,7 +86,8 @@ template <class Work>
 void post(Work work)
 {
     Channels* c = &channels();
-    QMetaObject::invokeMethod(c, [c, work = std::move(work)] { work(*c); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        c, [c, work = std::move(work)] { work(*c); }, Qt::QueuedConnection);
 }
 
 } // namespace
