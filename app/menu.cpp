@@ -34,8 +34,9 @@ void buildMenu(QMainWindow* main, const QString& helpfile)
 void endme()
 {
     // The question ends with one carriage return, as the program has always asked it.
-    if (platform::messageBox(QStringLiteral("終了しますか？\r"), platform::kYesNo | platform::kQuestion,
-                             QStringLiteral("終了")) == platform::kAnswerYes)
+    using platform::Buttons, platform::Icon, platform::Answer;
+    if (platform::messageBox(QStringLiteral("終了しますか？\r"), Buttons::YesNo, Icon::Question,
+                             QStringLiteral("終了")) == Answer::Yes)
         platform::endProgram();
 }
 

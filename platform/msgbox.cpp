@@ -15,9 +15,9 @@ MessageBoxHandler& handler()
 }
 } // namespace
 
-int messageBox(const QString& text, int style, const QString& title)
+Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
-    const MessageBoxCall call{text, style, title.isEmpty() ? QString::fromUtf8(kAppTitle) : title};
+    const MessageBoxCall call{text, buttons, icon, title.isEmpty() ? QString::fromUtf8(kAppTitle) : title};
     if (const auto& h = handler())
         return h(call);
 
@@ -28,26 +28,26 @@ int messageBox(const QString& text, int style, const QString& title)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
-    box.setIcon((style & kQuestion) ? QMessageBox::Question : QMessageBox::NoIcon);
-    if ((style & 0x0F) == kYesNo) {
+    box.setIcon(icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
+    if (buttons == Buttons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.exec();
-        return box.clickedButton() == yes ? kAnswerYes : kAnswerNo;
+        return box.clickedButton() == yes ? Answer::Yes : Answer::No;
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    return kAnswerOk;
+    return Answer::Ok;
 }
 
 void setMessageBoxHandler(MessageBoxHandler h) { handler() = std::move(h); }
 
 void fatal(const QString& text)
 {
-    messageBox(text, kOkOnly);
+    messageBox(text);
     endProgram();
 }
 

@@ -6,29 +6,48 @@
 
 namespace platform {
 
-// Message box styles and answers, by the classic numbers the program's calls use.
-inline constexpr int kOkOnly = 0;
-inline constexpr int kYesNo = 4;
-inline constexpr int kQuestion = 32;
-inline constexpr int kAnswerOk = 1;
-inline constexpr int kAnswerYes = 6;
-inline constexpr int kAnswerNo = 7;
+// What a message box offers and what the pupil chose. The classic numbers behind them (the
+// style 4 + 32 = 36 for Yes/No with the question icon, answer 6 for Yes) live in one place,
+// classicStyle and classicAnswer below.
+enum class Buttons { OkOnly, YesNo };
+enum class Icon { None, Question };
+enum class Answer { Ok, Yes, No };
+
+[[nodiscard]] constexpr int classicStyle(Buttons buttons, Icon icon)
+{
+    return (buttons == Buttons::YesNo ? 4 : 0) + (icon == Icon::Question ? 32 : 0);
+}
+
+[[nodiscard]] constexpr int classicAnswer(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return 1;
+    case Answer::Yes:
+        return 6;
+    case Answer::No:
+        return 7;
+    }
+    return 0;
+}
 
 // Titles the message boxes that give no title of their own.
 inline constexpr char kAppTitle[] = "miretona";
 
 struct MessageBoxCall {
     QString text;
-    int style = kOkOnly;
+    Buttons buttons = Buttons::OkOnly;
+    Icon icon = Icon::None;
     QString title;
 };
 
-// Shows a modal message box over the active window and returns the answer. No icon unless
-// the style asks for the question icon; Japanese button texts.
-int messageBox(const QString& text, int style = kOkOnly, const QString& title = {});
+// Shows a modal message box over the active window and returns the answer. Japanese button
+// texts; an empty title is the application title.
+Answer messageBox(const QString& text, Buttons buttons = Buttons::OkOnly, Icon icon = Icon::None,
+                  const QString& title = {});
 
 // Tests answer message boxes themselves; an empty function brings back the real boxes.
-using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;
+using MessageBoxHandler = std::function<Answer(const MessageBoxCall&)>;
 void setMessageBoxHandler(MessageBoxHandler handler);
 
 // The fatal policy: an OK-only box with the text, then the program ends at once.

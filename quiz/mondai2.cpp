@@ -243,7 +243,7 @@ void Mondai2::back()
 {
     for (Popup* p : {m_atari.data(), m_hazure.data()})
         if (p)
-            p->player().setCommand(QStringLiteral("close"));
+            p->player().setCommand(platform::SoundCommand::Close);
     close();
 }
 

@@ -57,12 +57,13 @@ Popup::~Popup() = default;
 void Popup::load()
 {
     if (m_quiz.isTicked("Check1")) {
-        m_player->setCommand(QStringLiteral("close"));
+        using platform::SoundCommand;
+        m_player->setCommand(SoundCommand::Close);
         m_player->setDeviceType(QStringLiteral("waveaudio"));
         m_player->setFileName(QString::fromUtf8(m_kind.sound));
-        m_player->setCommand(QStringLiteral("open"));
-        m_player->setCommand(QStringLiteral("play"));
-        m_player->setCommand(QStringLiteral("prev"));
+        m_player->setCommand(SoundCommand::Open);
+        m_player->setCommand(SoundCommand::Play);
+        m_player->setCommand(SoundCommand::Prev);
     }
     form().timer("Timer1")->start();
 }

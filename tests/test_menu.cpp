@@ -80,14 +80,14 @@ private slots:
 
     void endConfirmation_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<platform::Answer>("answer");
         QTest::addColumn<int>("ends");
-        QTest::newRow("yes ends at once") << platform::kAnswerYes << 1;
-        QTest::newRow("no changes nothing") << platform::kAnswerNo << 0;
+        QTest::newRow("yes ends at once") << platform::Answer::Yes << 1;
+        QTest::newRow("no changes nothing") << platform::Answer::No << 0;
     }
     void endConfirmation()
     {
-        QFETCH(int, answer);
+        QFETCH(platform::Answer, answer);
         QFETCH(int, ends);
         QList<platform::MessageBoxCall> asked;
         int ended = 0;
@@ -101,8 +101,11 @@ private slots:
         main.findChild<QAction*>(QStringLiteral("endme"))->trigger();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].text, QStringLiteral("終了しますか？") + QChar(13));
-        QCOMPARE(asked[0].style, platform::kYesNo | platform::kQuestion);
-        QCOMPARE(asked[0].style, 36);
+        QCOMPARE(asked[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(asked[0].icon, platform::Icon::Question);
+        // The style and answer the program has always given in numbers.
+        QCOMPARE(platform::classicStyle(asked[0].buttons, asked[0].icon), 36);
+        QCOMPARE(platform::classicAnswer(platform::Answer::Yes), 6);
         QCOMPARE(asked[0].title, QStringLiteral("終了"));
         QCOMPARE(ended, ends);
         QTest::qWait(50);

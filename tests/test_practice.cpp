@@ -216,7 +216,7 @@ void PracticeWindowTest::initTestCase()
     data::setDataFolder(folder);
     platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
         m_boxes.push_back(call);
-        return platform::kAnswerOk;
+        return platform::Answer::Ok;
     });
     platform::setEndHandler([this] { ++m_ends; });
 
@@ -291,7 +291,8 @@ void PracticeWindowTest::missingDataFileAtLoadIsFatal()
     w.load();
     QCOMPARE(m_boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].style, platform::kOkOnly);
+    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
+    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
     QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
     QCOMPARE(m_ends, 1);
 }
@@ -627,7 +628,8 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
 
     QCOMPARE(m_boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].style, platform::kOkOnly);
+    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
+    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
     QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
     QCOMPARE(m_ends, 0);
     QVERIFY(w->isVisible());

@@ -77,9 +77,9 @@ public:
     {
         m_log << m_control + QStringLiteral(" FileName ") + name;
     }
-    void command(const QString& command) override
+    void command(platform::SoundCommand command) override
     {
-        m_log << m_control + QStringLiteral(" Command ") + command;
+        m_log << m_control + QStringLiteral(" Command ") + QLatin1String(platform::commandName(command));
     }
 
 private:
@@ -217,7 +217,7 @@ void QuizTest::initTestCase()
     platform::setTimeSource([this] { return m_clock; });
     platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
         m_boxes << call;
-        return platform::kAnswerOk;
+        return platform::Answer::Ok;
     });
     platform::setEndHandler([this] { ++m_ends; });
     platform::setSoundDeviceFactory(
@@ -806,7 +806,8 @@ void QuizTest::vanishedDataFileLeavesTheWindowAsItWas()
     clickAt(w.get(), f, "Command10");
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].style, platform::kOkOnly);
+    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
+    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
     QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
     QCOMPARE(m_ends, 0);
     QCOMPARE(snapshot(*w, f), before);
@@ -827,7 +828,8 @@ void QuizTest::missingDataFileAtLoadEndsTheProgram()
     w.load();
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].style, platform::kOkOnly);
+    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
+    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
     QCOMPARE(m_ends, 1);
 }
 

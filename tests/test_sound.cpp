@@ -119,7 +119,7 @@ void SoundTest::initTestCase()
     data::setDataFolder(data);
     platform::setMessageBoxHandler([this](const platform::MessageBoxCall& c) {
         m_boxes << c;
-        return platform::kAnswerOk;
+        return platform::Answer::Ok;
     });
 }
 
@@ -207,10 +207,11 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly_data()
     QTest::addColumn<QString>("folder"); // the current folder: "sounds" or "empty"
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<platform::SoundCommand>>("commands");
     QTest::addColumn<int>("mode");
     using M = platform::WaveDevice::Mode;
-    const QStringList play{"close", "open", "play", "prev"};
+    using C = platform::SoundCommand;
+    const QList<C> play{C::Close, C::Open, C::Play, C::Prev};
     QTest::newRow("bare name in the current folder") << "sounds"
                                                      << "waveaudio"
                                                      << "atari.wav" << play << int(M::Ready);
@@ -238,10 +239,10 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly_data()
                                   << "" << play << int(M::NotOpen);
     QTest::newRow("play without open") << "sounds"
                                        << "waveaudio"
-                                       << "atari.wav" << QStringList{"play", "prev"} << int(M::NotOpen);
+                                       << "atari.wav" << QList<C>{C::Play, C::Prev} << int(M::NotOpen);
     QTest::newRow("closed again") << "sounds"
                                   << "waveaudio"
-                                  << "atari.wav" << QStringList{"open", "play", "close"} << int(M::NotOpen);
+                                  << "atari.wav" << QList<C>{C::Open, C::Play, C::Close} << int(M::NotOpen);
 }
 
 void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
@@ -249,7 +250,7 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
     QFETCH(QString, folder);
     QFETCH(QString, type);
     QFETCH(QString, file);
-    QFETCH(QStringList, commands);
+    QFETCH(QList<platform::SoundCommand>, commands);
     QFETCH(int, mode);
     const QString dir = folder == QLatin1String("sounds")     ? m_sounds
                         : folder == QLatin1String("empty")    ? m_empty
@@ -260,7 +261,7 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
     platform::WaveDevice device;
     device.setDeviceType(type);
     device.setFileName(file);
-    for (const QString& c : commands)
+    for (const platform::SoundCommand c : commands)
         device.command(c);
     // Moving away afterwards changes nothing: the name was looked up at "open".
     QVERIFY(QDir::setCurrent(m_empty));

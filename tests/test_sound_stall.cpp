@@ -133,7 +133,7 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     platform::WaveDevice probe;
     probe.setDeviceType(QStringLiteral("waveaudio"));
     probe.setFileName(QStringLiteral("atari.wav"));
-    probe.command(QStringLiteral("open"));
+    probe.command(platform::SoundCommand::Open);
     QTest::qWait(1500);
     QVERIFY2(probe.mode() == platform::WaveDevice::Mode::Loading,
              "the silent server did not hold the sound thread, so this test shows nothing");

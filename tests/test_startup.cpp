@@ -30,7 +30,7 @@ struct Seams {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible())
                     visibleWhenAsked << w->objectName();
-            return platform::kAnswerOk;
+            return platform::Answer::Ok;
         });
         platform::setEndHandler([this] { ++ends; });
     }
@@ -61,7 +61,8 @@ private slots:
         main.load();
         QCOMPARE(seams.boxes.size(), 1);
         QCOMPARE(seams.boxes[0].text, QStringLiteral("すでに実行されています"));
-        QCOMPARE(seams.boxes[0].style, platform::kOkOnly);
+        QCOMPARE(seams.boxes[0].buttons, platform::Buttons::OkOnly);
+        QCOMPARE(seams.boxes[0].icon, platform::Icon::None);
         QCOMPARE(seams.boxes[0].title, QStringLiteral("miretona"));
         QCOMPARE(seams.ends, 1);
         QVERIFY(seams.visibleWhenAsked.isEmpty());

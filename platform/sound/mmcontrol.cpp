@@ -25,10 +25,25 @@ class SilentDevice : public SoundDevice {
 public:
     void setDeviceType(const QString&) override {}
     void setFileName(const QString&) override {}
-    void command(const QString&) override {}
+    void command(SoundCommand) override {}
 };
 
 } // namespace
+
+const char* commandName(SoundCommand command)
+{
+    switch (command) {
+    case SoundCommand::Close:
+        return "close";
+    case SoundCommand::Open:
+        return "open";
+    case SoundCommand::Play:
+        return "play";
+    case SoundCommand::Prev:
+        return "prev";
+    }
+    return "";
+}
 
 void setSoundDeviceFactory(SoundDeviceFactory f) { factory() = std::move(f); }
 
@@ -86,6 +101,6 @@ SoundDevice& MMControl::device()
 
 void MMControl::setDeviceType(const QString& type) { device().setDeviceType(type); }
 void MMControl::setFileName(const QString& name) { device().setFileName(name); }
-void MMControl::setCommand(const QString& command) { device().command(command); }
+void MMControl::setCommand(SoundCommand command) { device().command(command); }
 
 } // namespace platform

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+// The commands a multimedia control takes; the settings (device type, file name) have calls
+// of their own.
+enum class SoundCommand { Close, Open, Play, Prev };
+
+// The command as the multimedia control spells it: "close", "open", "play", "prev".
+[[nodiscard]] const char* commandName(SoundCommand command);
+
 // The device behind a multimedia control: it gets the control's settings and commands in the
 // order the program gives them. The real one plays wave files (wavedevice.h); tests put in
 // one that records what it is told.
@@ -16,8 +23,7 @@ public:
     virtual ~SoundDevice() = default;
     virtual void setDeviceType(const QString& type) = 0;
     virtual void setFileName(const QString& name) = 0;
-    // "close", "open", "play", "prev"; anything else is ignored.
-    virtual void command(const QString& command) = 0;
+    virtual void command(SoundCommand command) = 0;
 };
 
 // Makes the device of one control, named "window.control" (e.g. "atari.MMControl1").
@@ -43,7 +49,7 @@ public:
 
     void setDeviceType(const QString& type);
     void setFileName(const QString& name);
-    void setCommand(const QString& command);
+    void setCommand(SoundCommand command);
 
 private:
     SoundDevice& device();

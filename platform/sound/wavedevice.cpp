@@ -100,24 +100,26 @@ void WaveDevice::setDeviceType(const QString& type) { m_type = type; }
 
 void WaveDevice::setFileName(const QString& name) { m_file = name; }
 
-void WaveDevice::command(const QString& command)
+void WaveDevice::command(SoundCommand command)
 {
-    const auto is = [&command](const char* name) {
-        return command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    };
-    if (is("open")) {
+    switch (command) {
+    case SoundCommand::Open:
         open();
-    } else if (is("close")) {
+        break;
+    case SoundCommand::Close:
         close();
-    } else if (is("play")) {
+        break;
+    case SoundCommand::Play:
         if (m_channel)
             post([id = m_channel](Channels& c) {
                 if (auto it = c.effects.find(id); it != c.effects.end())
                     it->second->play();
             });
-    } else if (is("prev")) {
+        break;
+    case SoundCommand::Prev:
         // Rewinding has nothing to do here: QSoundEffect always plays from the start, and a
         // sound that has just been started must go on playing, not be cut short.
+        break;
     }
 }
 

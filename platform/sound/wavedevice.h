@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// The "waveaudio" device of a multimedia control, on QSoundEffect. "open" looks the file name
-// up from the current folder, "play" starts the sound and returns at once, "close" stops it
+// The "waveaudio" device of a multimedia control, on QSoundEffect. Open looks the file name
+// up from the current folder, Play starts the sound and returns at once, Close stops it
 // and lets the file go. Every command returns at once, whatever the sound server does; a
 // missing, unreadable or broken file, or no sound output at all, just gives no sound.
 class WaveDevice : public SoundDevice {
@@ -20,7 +20,7 @@ public:
 
     void setDeviceType(const QString& type) override;
     void setFileName(const QString& name) override;
-    void command(const QString& command) override;
+    void command(SoundCommand command) override;
 
     // What the sound thread last said about the open file; it follows the commands with a lag.
     [[nodiscard]] Mode mode() const;
