@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -151,6 +152,28 @@ public:
         // The side pixels lie outside the viewport; they take the box's colour, not the window's.
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
+    }
+};
+
+// A command button. Enter presses it when it has the focus, as Space does; no button is a
+// default button, so Enter on anything else does nothing.
+class PushButton : public QPushButton {
+public:
+    PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) { setAutoDefault(false); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        if (enter && mods == Qt::NoModifier) {
+            // A held key presses once: an answer or a hint is not given again by key repeat.
+            if (!e->isAutoRepeat())
+                click();
+            e->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
     }
 };
 
@@ -327,10 +350,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         w = c.isMultiLine ? static_cast<QWidget*>(new TextArea(parent)) : new LineBox(c.hasBorder, parent);
         break;
     case Kind::Button: {
-        auto* b = new QPushButton(text, parent);
+        auto* b = new PushButton(text, parent);
         statedFont(b, c);
-        // No window has a default button: Enter does only what it does on the focused control.
-        b->setAutoDefault(false);
         w = b;
         break;
     }
@@ -431,6 +452,10 @@ void Form::apply(Entry& e)
     const bool visible = e.shown && !covered(e);
     if (visible)
         realise(e);
+    // Left to itself the toolkit would hand the focus on to the next control in the tab order
+    // (from スタート to 戻る, one Space away from closing the quiz); the handler says where it goes.
+    else if (e.widget->hasFocus())
+        e.widget->clearFocus();
     e.widget->setVisible(visible);
 }
 
@@ -555,6 +580,15 @@ void Form::setTabOrder(std::initializer_list<const char*> names, std::initialize
             chain(e.widget);
     for (const char* n : last)
         chain(widget(n));
+}
+
+void Form::focusFirst(std::span<const char* const> names)
+{
+    for (const char* n : names)
+        if (isReachable(n)) {
+            widget(n)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 QWidget* Form::cancelButton() const

@@ -155,6 +155,14 @@ public:
 
     // Tab order: the named controls in this order, then the rest in table order, then last.
     void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {});
+    // Gives the keyboard focus to the first of names that a pupil can reach, if any. A handler
+    // that hides or covers the focused control says here where the pupil's work goes on:
+    // the focus does not fall through to whatever the tab order happens to put next.
+    void focusFirst(std::span<const char* const> names);
+    void focusFirst(std::initializer_list<const char*> names)
+    {
+        focusFirst(std::span<const char* const>(names.begin(), names.size()));
+    }
     // The button answering Esc, if the table has one.
     [[nodiscard]] QWidget* cancelButton() const;
 

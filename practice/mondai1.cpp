@@ -185,6 +185,7 @@ void Mondai1::chooseSolution(qint16 record)
         return;
     m_tables.recno = record;
     getdata();
+    focusFirstReveal();
 }
 
 void Mondai1::chooseAtRandom()
@@ -193,7 +194,11 @@ void Mondai1::chooseAtRandom()
         return;
     m_tables.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
     getdata1();
+    focusFirstReveal();
 }
+
+// The pupil chose a solution to recall: the work goes on at the first row's "→".
+void Mondai1::focusFirstReveal() { form().focusFirst({kMaskedRows.front().reveal}); }
 
 // The question table is read before anything on screen changes: if the data file has gone
 // since the window loaded, the pupil is told, the program carries on and the window stays

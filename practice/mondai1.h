@@ -38,6 +38,7 @@ private:
     void chooseSolution(qint16 record);
     void chooseAtRandom();
     [[nodiscard]] bool startQuestion();
+    void focusFirstReveal();
 
     data::StudyTables& m_tables;
 };

@@ -114,6 +114,12 @@ constexpr const char* kValues[] = {"Text1", "Text2", "Text3", "Text4", "Text5",
 constexpr const char* kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
                                      "Textd6", "Textd7", "Textd8", "Textd9"};
 
+// Where the pupil goes on after a hint or a wrong answer: the next hint button if one can be
+// reached, otherwise the first answer button left.
+constexpr const char* kNextSteps[] = {"Command11", "Command12", "Command13", "Command14",
+                                      "Command1",  "Command2",  "Command3",  "Command4",
+                                      "Command5",  "Command6",  "Command7"};
+
 // The hint buttons in order: the range each one picks its cell from (hard cells first), its
 // banner, and the button that comes after it.
 struct HintRow {
@@ -192,6 +198,7 @@ void Mondai2::start()
     getdata1();
     m_form.hide("Command10");
     m_form.show("Command11");
+    m_form.focusFirst({"Command11"});
 }
 
 // Hint n: one cell from the hint's own group, its banner, and the next hint button. The rows
@@ -214,6 +221,7 @@ void Mondai2::openHint(int n)
     }
     for (const char* b : kBanners)
         m_form.setShown(b, std::strcmp(b, h.banner) == 0);
+    m_form.focusFirst(kNextSteps);
 }
 
 void Mondai2::answer(const char* button)
@@ -224,10 +232,12 @@ void Mondai2::answer(const char* button)
         // Before the fourth hint a wrong answer blocks the row until the next hint.
         m_form.setShown("Text20", !m_form.isShown("Text21"));
         m_form.hide(button);
+        m_form.focusFirst(kNextSteps);
     } else {
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
         m_form.show("Text10");
         m_form.show("cover");
+        m_form.focusFirst({"Command10"});
     }
 }
 

@@ -188,8 +188,8 @@ private slots:
     void escClosesAtAnyTime_data();
     void escClosesAtAnyTime();
     void backButtonCloses();
-    void enterPressesNoButton_data();
-    void enterPressesNoButton();
+    void enterPressesTheFocusedButtonOnly_data();
+    void enterPressesTheFocusedButtonOnly();
     void vanishedDataFileLeavesWindowAsItWas_data();
     void vanishedDataFileLeavesWindowAsItWas();
     void secondOpeningStartsFreshWhileTablesPersist();
@@ -563,31 +563,39 @@ void PracticeWindowTest::backButtonCloses()
     QVERIFY(!w->isVisible());
 }
 
-void PracticeWindowTest::enterPressesNoButton_data()
+void PracticeWindowTest::enterPressesTheFocusedButtonOnly_data()
 {
     QTest::addColumn<QString>("focus");
-    QTest::newRow("typing an answer in a mask") << "Text12";
-    QTest::newRow("in a value box") << "Text1";
-    QTest::newRow("on the random button") << "Command11";
-    QTest::newRow("on a solution button") << "Command16";
-    QTest::newRow("on a reveal button") << "Command4";
-    QTest::newRow("on the back button") << "Command19";
+    QTest::addColumn<QStringList>("pressed"); // by Return, then by Enter
+    QTest::newRow("typing an answer in a mask") << "Text12" << QStringList();
+    QTest::newRow("in a value box") << "Text1" << QStringList();
+    // A choice moves the focus on to the first "→", which the second key then presses.
+    QTest::newRow("on the random button") << "Command11" << QStringList{"Command11", "Command2"};
+    QTest::newRow("on a solution button") << "Command16" << QStringList{"Command16", "Command2"};
+    QTest::newRow("on a reveal button") << "Command4" << QStringList{"Command4", "Command4"};
+    QTest::newRow("on the back button") << "Command19" << QStringList{"Command19"};
 }
 
-void PracticeWindowTest::enterPressesNoButton()
+// No button is a default button: Return and Enter press the button that has the focus, once
+// each, and do nothing at all anywhere else.
+void PracticeWindowTest::enterPressesTheFocusedButtonOnly()
 {
     QFETCH(QString, focus);
+    QFETCH(QStringList, pressed);
     const auto w = openWindow();
     click(w.get(), "Command13");
-    int clicks = 0;
+    QStringList clicked;
     for (auto* b : w->findChildren<QPushButton*>())
-        connect(b, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        connect(b, &QPushButton::clicked, this, [&clicked, b] { clicked << b->objectName(); });
     const QStringList before = snapshot(w.get());
     child(w.get(), focus)->setFocus();
     QCOMPARE(QApplication::focusWidget(), child(w.get(), focus));
     for (auto key : {Qt::Key_Return, Qt::Key_Enter})
-        QTest::keyClick(w->windowHandle(), key);
-    QCOMPARE(clicks, 0);
+        if (QWidget* f = QApplication::focusWidget())
+            QTest::keyClick(f, key);
+    QCOMPARE(clicked, pressed);
+    if (!pressed.isEmpty())
+        return;
     QVERIFY(w->isVisible());
     QCOMPARE(snapshot(w.get()), before);
 }
