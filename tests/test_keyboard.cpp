@@ -154,7 +154,7 @@ void KeyboardTest::initTestCase()
     QDir().mkpath(m_dataDir);
     data::setDataFolder(m_dataDir);
     platform::setTimeSource([this] { return m_clock; });
-    platform::setMessageBoxHandler([](const platform::MessageBoxCall&) { return platform::kAnswerOk; });
+    platform::setMessageBoxHandler([](const platform::MessageBoxCall&) { return platform::Answer::Ok; });
     platform::setEndHandler([] { QFAIL("nothing here ends the program"); });
     // Question 炭酸水 (record 4, answer button Command3) for every start.
     for (int i = 0; i < 3600; ++i) {
