@@ -39,6 +39,8 @@ struct MessageBoxCall {
     Buttons buttons = Buttons::OkOnly;
     Icon icon = Icon::None;
     QString title;
+
+    friend bool operator==(const MessageBoxCall&, const MessageBoxCall&) = default;
 };
 
 // Shows a modal message box over the active window and returns the answer. Japanese button

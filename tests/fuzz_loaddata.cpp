@@ -2,6 +2,7 @@
 // table and the report in a state the rules allow, and the result must not depend on how the
 // device hands out its bytes.
 #include "data/loaddata.h"
+#include "trickledevice.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,29 +23,6 @@ void require(bool ok, const char* what)
         std::abort();
     }
 }
-
-// Hands out at most a few bytes per read, so that every delimiter, quote and line end lands on
-// a chunk boundary somewhere in the corpus.
-class TrickleDevice : public QIODevice {
-public:
-    TrickleDevice(const QByteArray& bytes, qint64 step) : m_bytes(bytes), m_step(step) {}
-
-protected:
-    qint64 readData(char* out, qint64 max) override
-    {
-        const qint64 at = pos();
-        const qint64 n = std::min({max, m_step, qint64(m_bytes.size()) - at});
-        if (n <= 0)
-            return 0;
-        std::memcpy(out, m_bytes.constData() + at, size_t(n));
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    const QByteArray& m_bytes;
-    qint64 m_step;
-};
 
 // Two tables kept for the whole run: a fresh 3300-cell table per input costs more than reading it.
 data::DataTable& firstTable()
@@ -112,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     // The same bytes delivered a few at a time give the same table and report.
     const qint64 step = size > 0 ? 1 + bytes[0] % 7 : 1;
-    TrickleDevice trickle(input, step);
+    testsupport::TrickleDevice trickle(input, step);
     trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     data::DataTable* again = &secondTable();
     qint16 nrec2 = -1;

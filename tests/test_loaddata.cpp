@@ -1,5 +1,6 @@
 #include "data/loaddata.h"
 #include "testsupport.h"
+#include "trickledevice.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -101,27 +102,6 @@ protected:
 private:
     QByteArray m_bytes;
     qint64 m_failAt;
-};
-
-// Hands out at most `step` bytes per read, as a pipe or a slow file system may.
-class TrickleDevice : public QIODevice {
-public:
-    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) {}
-
-protected:
-    qint64 readData(char* out, qint64 max) override
-    {
-        const qint64 n = std::min({max, m_step, qint64(m_bytes.size()) - pos()});
-        if (n <= 0)
-            return 0;
-        std::memcpy(out, m_bytes.constData() + pos(), size_t(n));
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_step;
 };
 
 // Counts the bytes the reader pulls out of a file.
@@ -447,7 +427,7 @@ void TestLoadData::shortReadsChangeNothing()
         qint16 nrec = 0;
         const ReadReport wanted = data::readRecords(whole, *expected, nrec);
 
-        TrickleDevice trickle(bytes, step);
+        testsupport::TrickleDevice trickle(bytes, step);
         QVERIFY(trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
         auto table = std::make_unique<DataTable>();
         const ReadReport got = data::readRecords(trickle, *table, nrec);

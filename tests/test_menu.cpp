@@ -4,9 +4,9 @@
 
 #include "form/fonts.h"
 #include "form/form.h"
-#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 
+#include "seams.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -59,11 +59,6 @@ class MenuTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { form::setUpApplication(*qApp); }
-    void cleanup()
-    {
-        platform::setMessageBoxHandler({});
-        platform::setEndHandler({});
-    }
 
     void menuCaptionsAndAccessKeys()
     {
@@ -89,15 +84,11 @@ private slots:
     {
         QFETCH(platform::Answer, answer);
         QFETCH(int, ends);
-        QList<platform::MessageBoxCall> asked;
-        int ended = 0;
+        testsupport::RecordedSeams seams;
+        seams.answer = answer;
+        const QList<platform::MessageBoxCall>& asked = seams.boxes;
         WatchedMain main;
         main.show();
-        platform::setMessageBoxHandler([&](const platform::MessageBoxCall& c) {
-            asked << c;
-            return answer;
-        });
-        platform::setEndHandler([&] { ++ended; });
         main.findChild<QAction*>(QStringLiteral("endme"))->trigger();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].text, QStringLiteral("終了しますか？") + QChar(13));
@@ -107,7 +98,7 @@ private slots:
         QCOMPARE(platform::classicStyle(asked[0].buttons, asked[0].icon), 36);
         QCOMPARE(platform::classicAnswer(platform::Answer::Yes), 6);
         QCOMPARE(asked[0].title, QStringLiteral("終了"));
-        QCOMPARE(ended, ends);
+        QCOMPARE(seams.ends, ends);
         QTest::qWait(50);
         QCOMPARE(main.closes, 0);
         QVERIFY(main.isVisible());

@@ -1,3 +1,4 @@
+#include "seams.h"
 #include "testsupport.h"
 
 #include "data/loaddata.h"
@@ -205,8 +206,7 @@ private:
     std::unique_ptr<QWidget> m_owner;
     // What the main window keeps for the practice window kind, kept through the whole run.
     data::StudyTables m_tables;
-    std::vector<platform::MessageBoxCall> m_boxes;
-    int m_ends = 0;
+    testsupport::RecordedSeams m_seams;
 };
 
 void PracticeWindowTest::initTestCase()
@@ -214,11 +214,6 @@ void PracticeWindowTest::initTestCase()
     const QString folder = testsupport::scratch() + QStringLiteral("/practice-data");
     QDir().mkpath(folder);
     data::setDataFolder(folder);
-    platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
-        m_boxes.push_back(call);
-        return platform::Answer::Ok;
-    });
-    platform::setEndHandler([this] { ++m_ends; });
 
     m_owner = std::make_unique<QWidget>();
     m_owner->setObjectName(QStringLiteral("owner"));
@@ -234,8 +229,7 @@ void PracticeWindowTest::init()
     QVERIFY(!fixtureBytes().isEmpty());
     QDir(dataFile()).removeRecursively();
     writeDataFile(fixtureBytes());
-    m_boxes.clear();
-    m_ends = 0;
+    m_seams.clear();
 }
 
 void PracticeWindowTest::cleanup() { platform::setTimeSource({}); }
@@ -281,7 +275,7 @@ void PracticeWindowTest::loadShowsHeadingCaptionsUnderCover()
     const QStringList expected = kSolutionButtons + QStringList{"cover", "Command11", "Command19"};
     QCOMPARE(visibleOnes(w.get(), everything), expected);
     QCOMPARE(QApplication::focusWidget(), child(w.get(), "Command11"));
-    QVERIFY(m_boxes.empty());
+    QVERIFY(m_seams.boxes.isEmpty());
 }
 
 void PracticeWindowTest::missingDataFileAtLoadIsFatal()
@@ -289,12 +283,8 @@ void PracticeWindowTest::missingDataFileAtLoadIsFatal()
     QVERIFY(QFile::remove(dataFile()));
     Mondai1 w(m_owner.get(), m_tables);
     w.load();
-    QCOMPARE(m_boxes.size(), std::size_t(1));
-    QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
-    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
-    QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
-    QCOMPARE(m_ends, 1);
+    QCOMPARE(m_seams.boxes, QList{testsupport::dataFileMissingBox()});
+    QCOMPARE(m_seams.ends, 1);
 }
 
 void PracticeWindowTest::solutionButtonFillsItsRecordAndMasksEveryRow_data()
@@ -553,7 +543,7 @@ void PracticeWindowTest::escClosesAtAnyTime()
     QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Rejected));
-    QVERIFY(m_boxes.empty());
+    QVERIFY(m_seams.boxes.isEmpty());
 }
 
 void PracticeWindowTest::backButtonCloses()
@@ -634,12 +624,8 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
         QVERIFY(QDir().mkpath(dataFile()));
     click(w.get(), button);
 
-    QCOMPARE(m_boxes.size(), std::size_t(1));
-    QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
-    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
-    QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
-    QCOMPARE(m_ends, 0);
+    QCOMPARE(m_seams.boxes, QList{testsupport::dataFileMissingBox()});
+    QCOMPARE(m_seams.ends, 0);
     QVERIFY(w->isVisible());
     QCOMPARE(snapshot(w.get()), before);
     QCOMPARE(int(m_tables.recno), int(kept.recno));
@@ -652,7 +638,7 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
     writeDataFile(fixtureBytes());
     click(w.get(), "Command16");
     QCOMPARE(boxTexts(w.get(), kValues), fixtureRecord(6));
-    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_seams.boxes.size(), 1);
 }
 
 void PracticeWindowTest::secondOpeningStartsFreshWhileTablesPersist()

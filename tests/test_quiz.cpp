@@ -1,3 +1,5 @@
+#include "gui.h"
+#include "seams.h"
 #include "testsupport.h"
 
 #include "data/loaddata.h"
@@ -31,6 +33,9 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::clickAt;
+using testsupport::ModalWatch;
 
 data::StudyTables& quizTables()
 {
@@ -92,38 +97,6 @@ QStringList soundOf(const QString& popup, const QString& file)
     const QString c = popup + QStringLiteral(".MMControl1 ");
     return {c + "Command close", c + "DeviceType waveaudio", c + "FileName " + file,
             c + "Command open",  c + "Command play",         c + "Command prev"};
-}
-
-// Calls back with each modal window as it comes up, from inside its own modal loop.
-class ModalWatch : public QObject {
-public:
-    explicit ModalWatch(std::function<void(QDialog*)> onShown = {}) : m_onShown(std::move(onShown))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d == m_last)
-                return;
-            m_last = d;
-            seen << d->objectName();
-            if (m_onShown)
-                m_onShown(d);
-        });
-        m_poll.start(2);
-    }
-    QStringList seen;
-
-private:
-    std::function<void(QDialog*)> m_onShown;
-    QPointer<QDialog> m_last;
-    QTimer m_poll;
-};
-
-// Clicks where a pupil would: at the middle of the named control's place in the window, on
-// whatever is on top there.
-void clickAt(QWidget* window, const form::Form& f, const char* name)
-{
-    const QWidget* w = f.widget(name);
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window, w->rect().center()));
 }
 
 QStringList reachable(const form::Form& f)
@@ -203,9 +176,8 @@ private:
     QString m_clock = QStringLiteral("10:00:00");
     QString m_q1;
     QStringList m_sound;
-    QList<platform::MessageBoxCall> m_boxes;
-    int m_ends = 0;
-    std::unique_ptr<quiz::Mondai2> m_walk; // lives through the walk's rows
+    testsupport::RecordedSeams m_seams;
+    std::unique_ptr<ModalWatch> m_quickPopups; // for the tests not about the popups' times
 };
 
 void QuizTest::initTestCase()
@@ -215,11 +187,6 @@ void QuizTest::initTestCase()
     QDir().mkpath(m_dataDir);
     data::setDataFolder(m_dataDir);
     platform::setTimeSource([this] { return m_clock; });
-    platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
-        m_boxes << call;
-        return platform::Answer::Ok;
-    });
-    platform::setEndHandler([this] { ++m_ends; });
     platform::setSoundDeviceFactory(
         [this](const QString& control) { return std::make_unique<RecordingDevice>(m_sound, control); });
 
@@ -247,8 +214,8 @@ void QuizTest::init()
     QDir(dataFile()).removeRecursively();
     QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("quiz/miretonadata.csv")), dataFile()));
     m_sound.clear();
-    m_boxes.clear();
-    m_ends = 0;
+    m_seams.clear();
+    m_quickPopups = std::make_unique<ModalWatch>();
 }
 
 void QuizTest::cleanup() { QFile(dataFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner); }
@@ -263,25 +230,32 @@ std::unique_ptr<quiz::Mondai2> QuizTest::openQuiz()
     return w;
 }
 
-// One walk through the states of the quiz, row by row in one window, clicking where a pupil
-// clicks; each row sets the clock so that the pick of its step gives "pick". Question 1 is
-// 炭酸水 (Command3) with hints opening cells 8, 3, 5, 2; question 2 is アンモニア水
-// (Command6), cells 9, 4, ended after hint 2; question 3 is 食塩水 (Command1), cells 8, 4,
-// 7, 2, started with the third hint button left shown by question 2.
+// A walk through the states of the quiz, clicking where a pupil clicks; each row sets the
+// clock so that the pick of its step gives "pick". Every row opens a window of its own and
+// first replays the steps of the rows before it since the last opening, so that any row can
+// run alone. Question 1 is 炭酸水 (Command3) with hints opening cells 8, 3, 5, 2; question 2
+// is アンモニア水 (Command6), cells 9, 4, ended after hint 2; question 3 is 食塩水 (Command1),
+// cells 8, 4, 7, 2, started with the third hint button left shown by question 2.
 void QuizTest::walk_data()
 {
-    QTest::addColumn<int>("pick");      // what the step's pickrandom gives
-    QTest::addColumn<QString>("click"); // empty: open a new window
+    QTest::addColumn<QStringList>("before"); // the steps replayed first: "pick click"
+    QTest::addColumn<int>("pick");           // what the step's pickrandom gives
+    QTest::addColumn<QString>("click");      // empty: open a new window
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QStringList>("reach");  // of kTracked
     QTest::addColumn<QStringList>("opened"); // masks hidden
     QTest::addColumn<QStringList>("shown");  // buttons the handlers left shown, covered or not
 
     const QStringList all7 = words("Command1 Command2 Command3 Command4 Command5 Command6 Command7");
-    auto row = [](const char* name, int pick, const char* click, const char* popup, const char* reach,
-                  const char* opened, const char* shown) {
-        QTest::newRow(name) << pick << QString::fromUtf8(click) << QString::fromUtf8(popup)
+    QStringList steps;
+    auto row = [&steps](const char* name, int pick, const char* click, const char* popup, const char* reach,
+                        const char* opened, const char* shown) {
+        if (!*click)
+            steps.clear();
+        QTest::newRow(name) << steps << pick << QString::fromUtf8(click) << QString::fromUtf8(popup)
                             << sorted(words(reach)) << sorted(words(opened)) << sorted(words(shown));
+        if (*click)
+            steps << QStringLiteral("%1 %2").arg(pick).arg(QString::fromUtf8(click));
     };
     const char* const B = "Command19 Check1 ";
     const QByteArray waiting = QByteArray(B) + "Command10 Text10 cover";
@@ -351,6 +325,7 @@ void QuizTest::walk_data()
 
 void QuizTest::walk()
 {
+    QFETCH(QStringList, before);
     QFETCH(int, pick);
     QFETCH(QString, click);
     QFETCH(QString, popup);
@@ -362,19 +337,26 @@ void QuizTest::walk()
         const char* button;
         int lo, hi;
     };
-    for (const Range& r : {Range{"Command10", 1, 7}, Range{"Command11", 7, 8}, Range{"Command12", 2, 3},
-                           Range{"Command13", 4, 6}, Range{"Command14", 1, 1}})
-        if (click == QLatin1String(r.button) && pick > 0)
-            QVERIFY(!readingFor(r.lo, r.hi, pick).isEmpty());
-    if (click.isEmpty()) {
-        m_walk = openQuiz();
-        QVERIFY(m_walk);
+    // Sets the clock so that the pick of a click on button gives pick.
+    auto clockFor = [this](const QString& button, int pick) {
+        for (const Range& r : {Range{"Command10", 1, 7}, Range{"Command11", 7, 8}, Range{"Command12", 2, 3},
+                               Range{"Command13", 4, 6}, Range{"Command14", 1, 1}})
+            if (button == QLatin1String(r.button) && pick > 0)
+                return !readingFor(r.lo, r.hi, pick).isEmpty();
+        return true;
+    };
+    auto w = openQuiz();
+    QVERIFY(w);
+    form::Form& f = w->form();
+    for (const QString& step : before) {
+        const QStringList s = words(step.toUtf8().constData());
+        QVERIFY(clockFor(s[1], s[0].toInt()));
+        clickAt(w.get(), f, s[1].toLatin1().constData());
     }
-    QVERIFY(m_walk);
-    form::Form& f = m_walk->form();
+    QVERIFY(clockFor(click, pick));
     ModalWatch watch;
     if (!click.isEmpty())
-        clickAt(m_walk.get(), f, click.toLatin1().constData());
+        clickAt(w.get(), f, click.toLatin1().constData());
 
     QCOMPARE(watch.seen, popup.isEmpty() ? QStringList() : QStringList{popup});
     QCOMPARE(sorted(reachable(f)), reach);
@@ -587,24 +569,27 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime()
         }
     };
     QStringList soundAtShow;
-    ModalWatch watch([&](QDialog* d) {
-        shownAt = clock.elapsed();
-        atShow = quizState();
-        soundAtShow = m_sound;
-        d->installEventFilter(&hideSpy);
-        QCOMPARE(d->objectName(), popup);
-        QVERIFY(d->isModal());
-        QVERIFY(d->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(d->windowType(), Qt::Tool); // owned, so out of the taskbar
-        QCOMPARE(d->size(), QSize(297, 113));
-        QVERIFY2(centredOn(*d, *w), qPrintable(QStringLiteral("popup at %1,%2").arg(d->x()).arg(d->y())));
-        QCOMPARE(d->grab().toImage().pixelColor(120, 8), background); // between the mark and the top edge
-        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label1"))->text(), mark);
-        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label2"))->text(), word);
-        QTest::keyClick(d, Qt::Key_Escape); // only the timer closes a popup
-        d->close();
-        QVERIFY(d->isVisible());
-    });
+    m_quickPopups.reset(); // this test is about the popups' own times
+    ModalWatch watch(
+        [&](QDialog* d) {
+            shownAt = clock.elapsed();
+            atShow = quizState();
+            soundAtShow = m_sound;
+            d->installEventFilter(&hideSpy);
+            QCOMPARE(d->objectName(), popup);
+            QVERIFY(d->isModal());
+            QVERIFY(d->windowFlags().testFlag(Qt::FramelessWindowHint));
+            QCOMPARE(d->windowType(), Qt::Tool); // owned, so out of the taskbar
+            QCOMPARE(d->size(), QSize(297, 113));
+            QVERIFY2(centredOn(*d, *w), qPrintable(QStringLiteral("popup at %1,%2").arg(d->x()).arg(d->y())));
+            QCOMPARE(d->grab().toImage().pixelColor(120, 8), background); // between the mark and the top edge
+            QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label1"))->text(), mark);
+            QCOMPARE(d->findChild<QLabel*>(QStringLiteral("Label2"))->text(), word);
+            QTest::keyClick(d, Qt::Key_Escape); // only the timer closes a popup
+            d->close();
+            QVERIFY(d->isVisible());
+        },
+        ModalWatch::Popups::RealTimes);
     const QStringList before = quizState();
     clock.start();
     clickAt(w.get(), f, pressed.constData());
@@ -802,21 +787,17 @@ void QuizTest::vanishedDataFileLeavesTheWindowAsItWas()
     }
     QVERIFY(f.isReachable("Command10"));
     const QStringList before = snapshot(*w, f);
-    m_boxes.clear();
+    m_seams.boxes.clear();
     clickAt(w.get(), f, "Command10");
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
-    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
-    QCOMPARE(m_boxes[0].title, QStringLiteral("miretona"));
-    QCOMPARE(m_ends, 0);
+    QCOMPARE(m_seams.boxes, QList{testsupport::dataFileMissingBox()});
+    QCOMPARE(m_seams.ends, 0);
     QCOMPARE(snapshot(*w, f), before);
 
     // With the file back, the next start works as ever.
     cleanup();
     init();
     clickAt(w.get(), f, "Command10");
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_seams.boxes.isEmpty());
     QVERIFY(f.isReachable("Command11"));
     QCOMPARE(f.text("Text1"), QStringLiteral("炭酸水"));
 }
@@ -826,11 +807,8 @@ void QuizTest::missingDataFileAtLoadEndsTheProgram()
     QVERIFY(QFile::remove(dataFile()));
     quiz::Mondai2 w(nullptr, quizTables());
     w.load();
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].text, QStringLiteral("読み込みに必要なCSVファイルが見つかりません。"));
-    QCOMPARE(m_boxes[0].buttons, platform::Buttons::OkOnly);
-    QCOMPARE(m_boxes[0].icon, platform::Icon::None);
-    QCOMPARE(m_ends, 1);
+    QCOMPARE(m_seams.boxes, QList{testsupport::dataFileMissingBox()});
+    QCOMPARE(m_seams.ends, 1);
 }
 
 QTEST_MAIN(QuizTest)

@@ -1,3 +1,5 @@
+#include "gui.h"
+#include "seams.h"
 #include "testsupport.h"
 
 #include "data/loaddata.h"
@@ -20,6 +22,8 @@
 
 namespace {
 
+using testsupport::clickAt;
+
 data::StudyTables& quizTables()
 {
     static data::StudyTables t; // what the main window keeps for the quiz window kind
@@ -36,12 +40,6 @@ bool soundThreadRunning()
             return true;
     }
     return false;
-}
-
-void clickAt(QWidget* window, const form::Form& f, const char* name)
-{
-    const QWidget* w = f.widget(name);
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window, w->rect().center()));
 }
 
 // When the popup of an answer came up, and when the answer's handler was done (the popup
@@ -91,7 +89,7 @@ private:
 
     QString m_sounds; // a current folder with the two sound files
     QString m_empty;  // one without them
-    QList<platform::MessageBoxCall> m_boxes;
+    testsupport::RecordedSeams m_seams;
 };
 
 void SoundTest::initTestCase()
@@ -117,15 +115,11 @@ void SoundTest::initTestCase()
     QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("quiz/miretonadata.csv")),
                         data + QStringLiteral("/miretonadata.csv")));
     data::setDataFolder(data);
-    platform::setMessageBoxHandler([this](const platform::MessageBoxCall& c) {
-        m_boxes << c;
-        return platform::Answer::Ok;
-    });
 }
 
 void SoundTest::init()
 {
-    m_boxes.clear();
+    m_seams.clear();
     QVERIFY(QDir::setCurrent(m_sounds));
 }
 
@@ -156,15 +150,19 @@ void SoundTest::nothingOfTheSoundBackendBeforeTheFirstSound()
             wrong << QString::fromLatin1(b);
     QVERIFY(!soundThreadRunning());
 
+    testsupport::ModalWatch popups; // not about their times
     clickAt(w.get(), f, "Check1");
     QVERIFY(!f.isTicked("Check1"));
-    QCOMPARE(answerAndTime(w.get(), f, wrong[0].toLatin1().constData()).name, QStringLiteral("hazure"));
+    clickAt(w.get(), f, wrong[0].toLatin1().constData());
+    QCOMPARE(popups.seen, QStringList{QStringLiteral("hazure")});
     QVERIFY(!soundThreadRunning());
 
     clickAt(w.get(), f, "Check1");
     QVERIFY(f.isTicked("Check1"));
-    QCOMPARE(answerAndTime(w.get(), f, wrong[1].toLatin1().constData()).name, QStringLiteral("hazure"));
-    QVERIFY(soundThreadRunning());
+    clickAt(w.get(), f, wrong[1].toLatin1().constData());
+    QCOMPARE(popups.seen, QStringList(2, QStringLiteral("hazure")));
+    // The thread names itself once it runs, which a popup that closes at once may not wait for.
+    QTRY_VERIFY(soundThreadRunning());
 }
 
 // With no sound server, and with the sound file there or not, each popup comes up at once,
@@ -199,7 +197,7 @@ void SoundTest::popupsKeepTheirTimeWithTheRealPlayer()
     QCOMPARE(t.name, QString::fromLatin1(correct ? "atari" : "hazure"));
     QVERIFY2(t.shown >= 0 && t.shown < 300, qPrintable(QString::number(t.shown)));
     QVERIFY2(t.closed >= interval && t.closed < interval + 1000, qPrintable(QString::number(t.closed)));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_seams.boxes.isEmpty());
 }
 
 void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly_data()
@@ -271,7 +269,7 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(int(device.mode()), mode, 5000);
     }
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_seams.boxes.isEmpty());
 }
 
 QTEST_MAIN(SoundTest)

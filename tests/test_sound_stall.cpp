@@ -1,3 +1,4 @@
+#include "gui.h"
 #include "testsupport.h"
 
 #include "data/loaddata.h"
@@ -38,9 +39,11 @@ class SoundStallTest : public QObject {
 private slots:
     void initTestCase();
     void popupsAndWindowGoOnWhileTheServerIsSilent();
+    void cleanupTestCase();
 
 private:
     int m_server = -1; // left open to the very end: closing it would set the thread free
+    QByteArray m_folder;
 };
 
 void SoundStallTest::initTestCase()
@@ -48,11 +51,13 @@ void SoundStallTest::initTestCase()
     form::setUpApplication(*qApp);
     // The popups and the probe below share one copy of the wave device and its sound thread.
     platform::setSoundDeviceFactory([](const QString&) { return std::make_unique<platform::WaveDevice>(); });
-    qunsetenv("PULSE_SERVER");
-    const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse");
-    QVERIFY(QDir().mkpath(pulse));
-    const QByteArray path = QFile::encodeName(pulse + QStringLiteral("/native"));
-    ::unlink(path.constData());
+    // The socket lies in a short folder of its own, whatever the checkout's path: a socket's
+    // path has room for about 100 bytes only.
+    char folder[] = "/tmp/miretona-pulse-XXXXXX";
+    QVERIFY(::mkdtemp(folder));
+    m_folder = QByteArray(folder);
+    const QByteArray path = m_folder + "/native";
+    qputenv("PULSE_SERVER", "unix:" + path);
     m_server = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(m_server >= 0);
     sockaddr_un addr{};
@@ -85,10 +90,7 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     form::Form& f = w.form();
-    auto click = [&w, &f](const char* name) {
-        const QWidget* c = f.widget(name);
-        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, c->mapTo(&w, c->rect().center()));
-    };
+    auto click = [&w, &f](const char* name) { testsupport::clickAt(&w, f, name); };
     for (const char* b : {"Command10", "Command11", "Command12", "Command13", "Command14"})
         click(b);
     QVERIFY(f.isTicked("Check1"));
@@ -137,6 +139,16 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     QTest::qWait(1500);
     QVERIFY2(probe.mode() == platform::WaveDevice::Mode::Loading,
              "the silent server did not hold the sound thread, so this test shows nothing");
+}
+
+// The program ends without its destructors (the held sound thread), so the folder goes here.
+// The connection made stays open without the socket's name.
+void SoundStallTest::cleanupTestCase()
+{
+    if (m_folder.isEmpty())
+        return;
+    ::unlink((m_folder + "/native").constData());
+    ::rmdir(m_folder.constData());
 }
 
 QTEST_MAIN(SoundStallTest)

@@ -4,9 +4,10 @@
 
 #include "form/fonts.h"
 #include "form/form.h"
-#include "platform/endprogram.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
+
+#include "seams.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,32 +17,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
-
-namespace {
-
-struct Seams {
-    QList<platform::MessageBoxCall> boxes;
-    QStringList visibleWhenAsked; // top-level windows on screen while a box was up
-    int ends = 0;
-    Seams()
-    {
-        platform::setMessageBoxHandler([this](const platform::MessageBoxCall& call) {
-            boxes << call;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible())
-                    visibleWhenAsked << w->objectName();
-            return platform::Answer::Ok;
-        });
-        platform::setEndHandler([this] { ++ends; });
-    }
-    ~Seams()
-    {
-        platform::setMessageBoxHandler({});
-        platform::setEndHandler({});
-    }
-};
-
-} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -54,7 +29,7 @@ private slots:
     {
         platform::SingleInstance firstCopy;
         QVERIFY(firstCopy.acquire());
-        Seams seams;
+        testsupport::RecordedSeams seams;
         app::Opening splash;
         splash.show();
         app::MainWindow main;
@@ -78,7 +53,7 @@ private slots:
     void loadClosesTheSplashAndNamesTheHelpFile()
     {
         QFETCH(bool, withSplash);
-        Seams seams;
+        testsupport::RecordedSeams seams;
         app::Opening splash;
         if (withSplash)
             splash.show();
@@ -105,7 +80,7 @@ private slots:
 
     void noSoundLibraryIsLoadedForTheFirstFrames()
     {
-        Seams seams;
+        testsupport::RecordedSeams seams;
         app::MainWindow main;
         main.load();
         main.show();
@@ -119,7 +94,7 @@ private slots:
 
     void mainWindowFrameAndFocus()
     {
-        Seams seams;
+        testsupport::RecordedSeams seams;
         app::MainWindow main;
         main.load();
         main.show();
