@@ -1,31 +1,61 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <sys/types.h>
 
 namespace platform {
 
-// One running copy per user. The first copy holds an advisory lock (flock) on a file in the
-// user's private runtime folder; the kernel drops the lock when the process dies for any
-// reason, kill -9 included, so a stale file never blocks a later start, and taking the lock
-// is atomic, so of copies started at the same instant exactly one wins.
+// A folder the lock may live in. A folder marked `create` is made (0700) when missing, and
+// so is the folder it sits in.
+struct LockFolder {
+    QString path;
+    bool create = false;
+};
+// Where the lock is looked for and what it is named after. Tests put their own in.
+struct LockPlace {
+    QList<LockFolder> folders; // tried in order; only a private one is used
+    QString session;           // names the lock file
+    uid_t owner = 0;           // whom the folder must belong to
+};
+// The roots of the folders this user's lock may live in; tests move them into a scratch
+// folder, so that no test touches the real user's runtime folder.
+struct LockRoots {
+    QString runUser = QStringLiteral("/run/user");
+    QString tmp = QStringLiteral("/tmp");
+};
+
+// One running copy per user and login session. The first copy holds an advisory lock (flock)
+// on a file named after its session in a private folder of the user; the kernel drops the lock
+// when the process dies for any reason, kill -9 included, so a stale file never blocks a later
+// start, and taking the lock is atomic, so of copies started at the same instant exactly one
+// wins. Copies in other sessions (another terminal, another display) take other files.
 class SingleInstance {
 public:
-    // folder: where the lock file lives; empty means the user's runtime folder.
-    explicit SingleInstance(QString folder = {});
+    // This process's place: $XDG_RUNTIME_DIR, else /run/user/<uid>, else a folder of our own
+    // in the user's cache folder, else /tmp/miretona-<uid>; the session is $XDG_SESSION_ID,
+    // else the display the program was started on.
+    [[nodiscard]] static LockPlace placeFromEnvironment(const LockRoots& roots = {});
+
+    explicit SingleInstance(LockPlace place = placeFromEnvironment());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when no other copy holds the lock; this copy then holds it until it ends.
+    // True when no other copy holds the lock; this copy then holds it until it ends. With
+    // nowhere private to lock in, the copy runs: better than to refuse every start.
     [[nodiscard]] bool acquire();
 
-    // The private runtime folder of this user: $XDG_RUNTIME_DIR, else /run/user/<uid>, else a
-    // folder /tmp/miretona-<uid> of our own. Each is used only when it belongs to this user and
-    // no one else can write to it, so another user can neither block nor steal the lock.
-    [[nodiscard]] static QString runtimeFolder();
+    // The first of the place's folders that belongs to its owner, is a real folder (not a
+    // link), can be written by no one else, and lies in a folder no one else can swap it in;
+    // empty when there is none.
+    [[nodiscard]] static QString privateFolder(const LockPlace& place);
+    // The lock file's name for a session: only safe characters, of bounded length.
+    [[nodiscard]] static QString lockName(const QString& session);
 
 private:
-    QString m_folder;
+    LockPlace m_place;
     int m_fd = -1;
 };
 

@@ -1,7 +1,8 @@
 // Takes the single-copy lock the way the program does and says whether it got it:
-// "run" or "refused". With "wait" as its argument it first waits for a line on stdin,
-// so that a test can release many probes at the same instant. A winner holds the lock
-// until stdin closes.
+// "run" or "refused". With "wait" it first waits for a line on stdin, so that a test can
+// release many probes at the same instant. "--roots=<folder>" moves /run/user and /tmp into
+// that folder, so that no probe touches the real user's runtime folder. A winner holds the
+// lock until stdin closes.
 #include "platform/singleinstance.h"
 
 #include <cstdio>
@@ -10,10 +11,21 @@
 
 int main(int argc, char* argv[])
 {
+    bool wait = false;
+    platform::LockRoots roots;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "wait") == 0) {
+            wait = true;
+        } else if (std::strncmp(argv[i], "--roots=", 8) == 0) {
+            const QString root = QString::fromLocal8Bit(argv[i] + 8);
+            roots.runUser = root + QStringLiteral("/run-user");
+            roots.tmp = root + QStringLiteral("/tmp");
+        }
+    }
     char line[16];
-    if (argc > 1 && std::strcmp(argv[1], "wait") == 0 && !std::fgets(line, sizeof line, stdin))
+    if (wait && !std::fgets(line, sizeof line, stdin))
         return 2;
-    platform::SingleInstance lock;
+    platform::SingleInstance lock(platform::SingleInstance::placeFromEnvironment(roots));
     const bool won = lock.acquire();
     std::puts(won ? "run" : "refused");
     std::fflush(stdout);
