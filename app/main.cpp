@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "mainwindow.h"
 #include "opening.h"
 
@@ -7,7 +8,12 @@
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer without a display.
+    if (const auto code = app::answerCommandLine(argc, argv))
+        return *code;
+    app::DisplayWatch watch;
     QApplication app(argc, argv);
+    watch.opened();
     form::setUpApplication(app);
     // The splash closes before the main window shows; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
