@@ -125,12 +125,19 @@ public:
 
     // The raw bytes of the field last read.
     [[nodiscard]] QByteArrayView bytes() const { return m_bytes; }
+    // Where the field last read began (past the blanks in front), whether it was quoted, and
+    // whether a line end or the end of the data, rather than a comma, ended it.
+    [[nodiscard]] qint64 start() const { return m_start; }
+    [[nodiscard]] bool quoted() const { return m_quoted; }
+    [[nodiscard]] bool endedLine() const { return !m_afterComma; }
 
     FieldResult next()
     {
         m_bytes.resize(0); // keeps the capacity for the next field
         while (isBlank(m_in.peek()))
             m_in.consume(1);
+        m_start = m_in.consumed();
+        m_quoted = false;
         if (m_in.failed())
             return FieldResult::DeviceError;
         if (m_in.atEnd()) {
@@ -142,6 +149,7 @@ public:
         }
         m_afterComma = false;
         if (m_in.peek() == '"') {
+            m_quoted = true;
             m_in.consume(1);
             if (!gatherUntilQuote())
                 return m_in.failed() ? FieldResult::DeviceError : FieldResult::Unterminated;
@@ -218,6 +226,8 @@ private:
 
     ByteStream& m_in;
     QByteArray m_bytes;
+    qint64 m_start = 0;
+    bool m_quoted = false;
     bool m_afterComma = false;
 };
 
@@ -433,7 +443,7 @@ QString& chosenFolder()
 
 } // namespace
 
-ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
+ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::vector<FieldPlace>* places)
 {
     ReadReport report;
     nrec = 0;
@@ -487,6 +497,9 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec)
                 // field, and seeing it tells whoever edits the file where the quote is missing.
                 table.setCell(nrec, field, decoder.decode(tokens.bytes()));
                 fields = field;
+                if (places)
+                    places->push_back({nrec, field, start + tokens.start(), start + in.consumed(),
+                                       tokens.quoted(), tokens.endedLine()});
                 if (r == FieldResult::Unterminated) {
                     report.stop = StopReason::UnterminatedQuote;
                     stopped = true;
@@ -512,15 +525,21 @@ QString dataFolder()
 
 void setDataFolder(const QString& folder) { chosenFolder() = folder; }
 
+QString decodeText(QByteArrayView bytes, Encoding encoding) { return FieldDecoder(encoding).decode(bytes); }
+
+bool openDataFile(QFile& file)
+{
+    // A FIFO or a device node of that name would block, read as empty or never end, and a folder
+    // is no file either: only a regular file (or a link to one) is a data file.
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
 QString dataFilePath() { return dataFolder() + QLatin1Char('/') + QLatin1String(kDataFileName); }
 
 ReadReport loaddata(DataTable& table, qint16& nrec)
 {
-    const QString path = dataFilePath();
-    QFile file(path);
-    // A FIFO or a device node of that name would block, read as empty or never end, and a folder
-    // is no file either: only a regular file (or a link to one) is a data file.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    QFile file(dataFilePath());
+    if (!openDataFile(file)) {
         ReadReport report;
         report.stop = StopReason::NotOpened;
         return report;

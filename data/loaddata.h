@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
+class QFile;
 class QIODevice;
 
 namespace data {
@@ -31,9 +34,29 @@ struct ReadReport {
     qint64 byteOffset = 0; // where in the file reading stopped
 };
 
+// Where a field stood in the data, in bytes from the device's position at the start of reading.
+// The windows never ask; the teachers' check points at places in the file with it.
+struct FieldPlace {
+    int record = 0;
+    int field = 0;
+    qint64 begin = 0; // its first byte, the opening quote if quoted; blanks in front skipped
+    qint64 end = 0;   // just past the comma or line end that ended it
+    bool quoted = false;
+    bool endsLine = false; // ended by a line end or by the end of the data, not by a comma
+};
+
 // Reads records of ten fields from the device into the table, records from 1 upward,
 // overwriting cells without clearing the table first; nrec counts the records begun.
-ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec);
+// When `places` is given, each field written is appended to it.
+ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec,
+                       std::vector<FieldPlace>* places = nullptr);
+
+// Text from bytes, decoded exactly as the reader decodes a field.
+[[nodiscard]] QString decodeText(QByteArrayView bytes, Encoding encoding);
+
+// Opens the file named by `file` for reading the way the program opens its data file: only a
+// regular file (or a link to one) counts.
+[[nodiscard]] bool openDataFile(QFile& file);
 
 // The data file's name and the folder it is looked up in: the folder of this program's
 // executable, unless a test or a tool names another.

@@ -153,6 +153,7 @@ private slots:
     void openFailure();
     void openedFileReportsWhereReadingStopped();
     void dataFilePathFollowsFolder();
+    void placesPointAtEachField();
     void shippedFileReadsCleanly();
 };
 
@@ -601,6 +602,41 @@ void TestLoadData::dataFilePathFollowsFolder()
     QCOMPARE(data::dataFilePath(), QStringLiteral("/some/where/miretonadata.csv"));
     data::setDataFolder({});
     QCOMPARE(data::dataFolder(), programFolder);
+}
+
+// The places a tool shows a teacher: each field's first byte past the blanks, its end past the
+// delimiter, quoting, and whether it closed its line; a byte-order mark counts as bytes.
+void TestLoadData::placesPointAtEachField()
+{
+    const QByteArray bytes = "\xEF\xBB\xBF"
+                             "a, \"b,c\"\r\nd\n,e";
+    DataTable table;
+    qint16 nrec = 0;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    std::vector<data::FieldPlace> places;
+    data::readRecords(buffer, table, nrec, &places);
+    struct Want {
+        int field;
+        qint64 begin, end;
+        bool quoted, endsLine;
+    };
+    const Want want[] = {{1, 3, 5, false, false},
+                         {2, 6, 13, true, true},
+                         {3, 13, 15, false, true},
+                         {4, 15, 16, false, false},
+                         {5, 16, 17, false, true}};
+    QCOMPARE(places.size(), std::size(want));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        QCOMPARE(places[i].record, 1);
+        QCOMPARE(places[i].field, want[i].field);
+        QCOMPARE(places[i].begin, want[i].begin);
+        QCOMPARE(places[i].end, want[i].end);
+        QCOMPARE(places[i].quoted, want[i].quoted);
+        QCOMPARE(places[i].endsLine, want[i].endsLine);
+    }
+    QCOMPARE(data::decodeText("\x83\x5C\x95\x5C", Encoding::Cp932), u"ソ表"_s);
 }
 
 void TestLoadData::shippedFileReadsCleanly()
