@@ -1,0 +1,51 @@
+#pragma once
+
+#include "form/form.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace teacher {
+
+// The boxes the study windows show a data file's texts in, as their layout tables give them:
+// the same sizes, fonts and kinds of box, built by the same form builder. A test holds them
+// against the windows themselves.
+struct Box {
+    const char* window;  // "mondai1" or "mondai2"
+    const char* control; // the window's control for this field
+    const char* where;   // what a teacher calls it
+    form::Control spec;
+};
+
+// The boxes record `record` field `field` is shown in: headings in record 1, the solutions in
+// records 2 to 8; none for other records or for what no window shows.
+[[nodiscard]] std::vector<Box> boxesFor(int record, int field);
+// Every box, for the test against the windows.
+[[nodiscard]] std::vector<Box> allBoxes();
+
+enum class Fit {
+    Whole,      // the text shows whole
+    Scrolls,    // the box has a scroll bar and the pupil must scroll to read all of it
+    Cut,        // part of the text is out of sight
+    LineHidden, // a line break in a one-line box: what follows it is not shown
+};
+
+// Measures texts in the boxes. Needs a QApplication; builds its boxes once, on a window that
+// is never put on the screen.
+class BoxMeter {
+public:
+    BoxMeter();
+    ~BoxMeter();
+    BoxMeter(const BoxMeter&) = delete;
+    BoxMeter& operator=(const BoxMeter&) = delete;
+
+    [[nodiscard]] Fit measure(const Box& box, const QString& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace teacher

@@ -1,0 +1,615 @@
+#include "check.h"
+
+#include "boxes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <algorithm>
+#include <optional>
+
+namespace teacher {
+
+QString severityWord(Severity severity)
+{
+    switch (severity) {
+    case Severity::Error:
+        return QStringLiteral("エラー");
+    case Severity::Warning:
+        return QStringLiteral("警告");
+    case Severity::Information:
+        break;
+    }
+    return QStringLiteral("情報");
+}
+
+QString expectedName(int record)
+{
+    if (record < 2 || record > 8)
+        return {};
+    return QString::fromUtf8(kSolutionNames[record - 2]);
+}
+
+int CheckResult::completeRecords() const
+{
+    switch (report.stop) {
+    case data::StopReason::EndOfFile:
+        return report.records;
+    case data::StopReason::TooManyRecords:
+        return data::DataTable::kRecords;
+    case data::StopReason::NotOpened:
+        return 0;
+    case data::StopReason::RecordCutShort:
+    case data::StopReason::UnterminatedQuote:
+    case data::StopReason::ReadError:
+        break;
+    }
+    return std::max(0, report.records - 1);
+}
+
+Severity CheckResult::worst() const
+{
+    Severity w = Severity::Information;
+    for (const Finding& f : findings)
+        w = std::max(w, f.severity);
+    return w;
+}
+
+QString cellName(const data::DataTable& table, int record, int field)
+{
+    QString s = QStringLiteral("記録%1").arg(record);
+    if (const QString name = expectedName(record); !name.isEmpty())
+        s += QStringLiteral("（%1）").arg(name);
+    else if (record == 1)
+        s += QStringLiteral("（見出し）");
+    s += QStringLiteral("の項目%1").arg(field);
+    if (record != 1 && field >= 1 && field <= data::kFieldsPerRecord) {
+        const QString heading = table.cell(1, field).trimmed();
+        if (!heading.isEmpty() && heading.size() <= 20)
+            s += QStringLiteral("「%1」").arg(heading);
+    }
+    return s;
+}
+
+namespace {
+
+constexpr qsizetype kSniff = 4096;
+
+// Lines and columns of byte offsets in the bytes the reader consumed. Lines end as the reader
+// ends them (CR LF, CR, LF); a column counts the decoded characters before it on its line.
+class Lines {
+public:
+    Lines(const QByteArray& bytes, data::Encoding encoding, qint64 bodyStart)
+        : m_bytes(bytes), m_encoding(encoding)
+    {
+        m_starts.push_back(bodyStart);
+        for (qsizetype i = bodyStart; i < bytes.size(); ++i) {
+            const char c = bytes.at(i);
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            if (c == '\r' || c == '\n')
+                m_starts.push_back(i + 1);
+        }
+    }
+
+    struct Place {
+        int line, column;
+    };
+    [[nodiscard]] Place at(qint64 offset) const
+    {
+        offset = std::clamp<qint64>(offset, m_starts.front(), m_bytes.size());
+        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+        const qint64 start = *(it - 1);
+        const QString before =
+            data::decodeText(QByteArrayView(m_bytes).sliced(start, offset - start), m_encoding);
+        return {int(it - m_starts.begin()), int(before.toUcs4().size()) + 1};
+    }
+    [[nodiscard]] int count() const { return int(m_starts.size()); }
+
+private:
+    const QByteArray& m_bytes;
+    data::Encoding m_encoding;
+    std::vector<qint64> m_starts;
+};
+
+// Encodings the program cannot read, when the bytes say so plainly.
+std::optional<QString> foreignEncoding(QByteArrayView head)
+{
+    if (head.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)) ||
+        head.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
+    if (head.startsWith("\xFF\xFE"))
+        return QStringLiteral("UTF-16（リトルエンディアン）");
+    if (head.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16（ビッグエンディアン）");
+    // UTF-16 without a mark: Japanese and ASCII text in it has a zero byte in nearly every
+    // other place.
+    int zeroEven = 0, zeroOdd = 0;
+    const qsizetype n = std::min<qsizetype>(head.size(), kSniff);
+    for (qsizetype i = 0; i < n; ++i)
+        if (head.at(i) == 0)
+            ++(i % 2 ? zeroOdd : zeroEven);
+    const int more = std::max(zeroEven, zeroOdd), fewer = std::min(zeroEven, zeroOdd);
+    if (n >= 8 && more * 8 >= n && fewer * 10 <= more)
+        return QStringLiteral("UTF-16");
+    if (head.contains("\x1B$B") || head.contains("\x1B$@"))
+        return QStringLiteral("JIS（ISO-2022-JP）");
+    return std::nullopt;
+}
+
+// EUC-JP reads as CP932 without an error more often than not, as half-width katakana and odd
+// kanji; what gives it away is valid EUC-JP throughout with its kana rows in use.
+bool looksLikeEucJp(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 64 * 1024);
+    int pairs = 0, kana = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
+            i += 2;
+        } else if (b >= 0xA1 && b <= 0xFE && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) {
+            ++pairs;
+            if (b == 0xA4 || b == 0xA5)
+                ++kana;
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return pairs >= 4 && kana * 4 >= pairs;
+}
+
+class Checker {
+public:
+    explicit Checker(CheckResult& r)
+        : m_r(r), m_lines(r.bytes, r.report.encoding, r.byteOrderMark ? 3 : 0), m_table(*r.table)
+    {
+    }
+
+    void run()
+    {
+        encoding();
+        if (m_foreign)
+            return;
+        undecodable();
+        fieldCounts();
+        stopped();
+        records();
+        fits();
+        hints();
+    }
+
+private:
+    const data::FieldPlace* place(int record, int field) const
+    {
+        for (const data::FieldPlace& p : m_r.places)
+            if (p.record == record && p.field == field)
+                return &p;
+        return nullptr;
+    }
+    // Where a field's text begins: past its opening quote.
+    static qint64 textBegin(const data::FieldPlace& p) { return p.begin + (p.quoted ? 1 : 0); }
+
+    void add(Severity s, FindingKind k, qint64 offset, int record, int field, const QString& message)
+    {
+        const Lines::Place at = m_lines.at(offset);
+        m_r.findings.push_back({s, k, at.line, at.column, record, field, message});
+    }
+    void addAtCell(Severity s, FindingKind k, int record, int field, const QString& message, int charsIn = 0)
+    {
+        const data::FieldPlace* p = place(record, field);
+        if (!p) {
+            m_r.findings.push_back({s, k, 0, 0, record, field, message});
+            return;
+        }
+        Lines::Place at = m_lines.at(textBegin(*p));
+        // A character inside the cell: count on from the cell's start, over any line breaks in it.
+        const QString text = m_table.cell(record, field).left(charsIn);
+        const qsizetype lastBreak =
+            std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r')));
+        if (lastBreak >= 0) {
+            at.line += int(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
+                           text.count(QLatin1String("\r\n")));
+            at.column = int(text.sliced(lastBreak + 1).toUcs4().size()) + 1;
+        } else {
+            at.column += int(text.toUcs4().size());
+        }
+        m_r.findings.push_back({s, k, at.line, at.column, record, field, message});
+    }
+
+    void encoding()
+    {
+        if (m_r.bytes.size() == (m_r.byteOrderMark ? 3 : 0))
+            return; // an empty file has no encoding to speak of
+        const QByteArrayView head =
+            QByteArrayView(m_r.bytes).first(std::min<qsizetype>(m_r.bytes.size(), kSniff));
+        if (const auto foreign = foreignEncoding(head)) {
+            m_foreign = true;
+            m_r.findings.push_back(
+                {Severity::Error, FindingKind::ForeignEncoding, 1, 1, 0, 0,
+                 QStringLiteral("このファイルは %1 で保存されているようです。プログラムが読めるのは "
+                                "Shift_JIS と UTF-8 だけなので、文字化けして表示されます。"
+                                "Shift_JIS（または UTF-8）で保存し直してください。")
+                     .arg(*foreign)});
+            return;
+        }
+        QString taken;
+        if (m_r.report.encoding == data::Encoding::Utf8)
+            taken = m_r.byteOrderMark ? QStringLiteral("UTF-8（BOM 付き）") : QStringLiteral("UTF-8");
+        else
+            taken = QStringLiteral("Shift_JIS");
+        m_r.findings.push_back({Severity::Information, FindingKind::EncodingTaken, 1, 1, 0, 0,
+                                QStringLiteral("文字コードは %1として読みました。").arg(taken)});
+        if (m_r.report.encoding == data::Encoding::Cp932 && looksLikeEucJp(m_r.bytes)) {
+            m_foreign = true;
+            m_r.findings.push_back(
+                {Severity::Error, FindingKind::ForeignEncoding, 1, 1, 0, 0,
+                 QStringLiteral("このファイルは EUC-JP で保存されているようです。プログラムは "
+                                "Shift_JIS として読むので、文字化けして表示されます。"
+                                "Shift_JIS（または UTF-8）で保存し直してください。")});
+        }
+    }
+
+    void undecodable()
+    {
+        const QString encoding = m_r.report.encoding == data::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                             : QStringLiteral("Shift_JIS");
+        for (const data::FieldPlace& p : m_r.places) {
+            const QString& text = m_table.cell(p.record, p.field);
+            const qsizetype at = text.indexOf(QChar::ReplacementCharacter);
+            if (at < 0)
+                continue;
+            addAtCell(
+                Severity::Error, FindingKind::Undecodable, p.record, p.field,
+                QStringLiteral("%1に、%2 として読めないバイトが %3 個あります（「\uFFFD」と表示されます）。"
+                               "別の文字コードで保存された部分が混じっていないか確かめてください。")
+                    .arg(cellName(m_table, p.record, p.field), encoding)
+                    .arg(text.count(QChar::ReplacementCharacter)),
+                int(at));
+        }
+    }
+
+    // Lines as the reader ends them: a field closed by a line end closes its line, so a line
+    // break inside quotes does not count.
+    void fieldCounts()
+    {
+        struct Line {
+            std::size_t first; // index into places
+            int count;
+            bool closed;
+            int shift; // fields before it, modulo ten: 0 when it begins a record
+        };
+        std::vector<Line> lines;
+        int total = 0;
+        for (std::size_t i = 0; i < m_r.places.size(); ++i) {
+            if (lines.empty() || lines.back().closed)
+                lines.push_back({i, 0, false, total % data::kFieldsPerRecord});
+            ++lines.back().count;
+            ++total;
+            lines.back().closed = m_r.places[i].endsLine;
+        }
+        const std::size_t trailingBlanks = trailingBlankLines(lines.size(), [&](std::size_t k) {
+            const Line& l = lines[k];
+            return l.count == 1 && isBlankField(m_r.places[l.first]);
+        });
+        for (std::size_t k = 0; k + trailingBlanks < lines.size(); ++k) {
+            const Line& l = lines[k];
+            const bool last = k + 1 == lines.size();
+            if (l.count == data::kFieldsPerRecord)
+                continue;
+            // The last line, where reading stopped short of its end, is the stop's to report.
+            if (last && m_r.report.stop != data::StopReason::EndOfFile && (l.count < 10 || !l.closed))
+                continue;
+            const data::FieldPlace& first = m_r.places[l.first];
+            if (l.count % data::kFieldsPerRecord == 0) {
+                add(Severity::Information, FindingKind::FieldCount, first.begin, first.record, first.field,
+                    QStringLiteral(
+                        "この行には %1 個の記録が続けて書かれています（1行に1記録が読みやすい書き方です）。")
+                        .arg(l.count / data::kFieldsPerRecord));
+                continue;
+            }
+            // The records the line puts out of step: one that begins on it but not at its start,
+            // or at its start but runs on into the next line; then every record that begins on a
+            // later line, until a line begins a record again.
+            QList<int> shifted;
+            auto note = [&](const data::FieldPlace& p) {
+                if (p.field == 1 && p.record >= 2 && p.record <= std::max(8, m_r.completeRecords()))
+                    shifted.push_back(p.record);
+            };
+            for (int f = 0; f < l.count; ++f)
+                if (f > 0 || l.count < data::kFieldsPerRecord)
+                    note(m_r.places[l.first + std::size_t(f)]);
+            for (std::size_t j = k + 1; j < lines.size() && lines[j].shift != 0; ++j)
+                for (int f = 0; f < lines[j].count; ++f)
+                    note(m_r.places[lines[j].first + std::size_t(f)]);
+            QString message;
+            const bool blank = l.count == 1 && isBlankField(first);
+            if (blank)
+                message = QStringLiteral("空の行があります。空の行も1つの項目として数えられるので、");
+            else
+                message = QStringLiteral("この行の項目は %1 個で、10 個ではありません。").arg(l.count);
+            if (!blank && l.count < data::kFieldsPerRecord)
+                message += QStringLiteral(
+                    "項目の区切りのカンマが足りないようです。足りないと次の行の項目が続きに読まれ、");
+            else if (!blank)
+                message += QStringLiteral(
+                    "カンマが多すぎるか、引用符（\"）で囲んでいない項目の中にカンマがあります。"
+                    "カンマを含む項目は \"…\" で囲みます。多いと、");
+            if (shifted.isEmpty()) {
+                message += QStringLiteral("後ろの項目が1つずつずれます。");
+            } else {
+                const int a = shifted.front(), b = shifted.back();
+                message +=
+                    a == b ? QStringLiteral("記録%1").arg(a) : QStringLiteral("記録%1〜%2").arg(a).arg(b);
+                message += QStringLiteral("の項目がずれて読まれています。");
+                for (int r : shifted)
+                    if (r <= 8 && m_table.cell(r, 1) != expectedName(r)) {
+                        message += QStringLiteral("たとえば記録%1の名前が「%2」になります。")
+                                       .arg(r)
+                                       .arg(m_table.cell(r, 1));
+                        break;
+                    }
+            }
+            add(Severity::Error, FindingKind::FieldCount, first.begin, first.record, first.field, message);
+        }
+    }
+
+    template <class IsBlank>
+    static std::size_t trailingBlankLines(std::size_t n, IsBlank isBlank)
+    {
+        std::size_t blanks = 0;
+        while (blanks < n && isBlank(n - 1 - blanks))
+            ++blanks;
+        return blanks;
+    }
+    bool isBlankField(const data::FieldPlace& p) const
+    {
+        return !p.quoted && m_table.cell(p.record, p.field).isEmpty();
+    }
+
+    void stopped()
+    {
+        const data::ReadReport& rep = m_r.report;
+        switch (rep.stop) {
+        case data::StopReason::EndOfFile:
+        case data::StopReason::NotOpened:
+            return;
+        case data::StopReason::TooManyRecords:
+            add(Severity::Warning, FindingKind::StoppedEarly, rep.byteOffset, 0, 0,
+                QStringLiteral("ここから23番目の記録が始まるので、読み込みはここで止まります。"
+                               "プログラムが読むのは22番目の記録までです。"));
+            return;
+        case data::StopReason::ReadError:
+            add(Severity::Error, FindingKind::StoppedEarly, rep.byteOffset, rep.records, rep.fields + 1,
+                QStringLiteral("ここでファイルの読み込みにエラーが起き、読み込みが止まりました。"));
+            return;
+        case data::StopReason::UnterminatedQuote: {
+            const data::FieldPlace* p = place(rep.records, rep.fields);
+            add(Severity::Error, FindingKind::StoppedEarly, p ? p->begin : rep.byteOffset, rep.records,
+                rep.fields,
+                QStringLiteral(
+                    "ここで始まる引用符（\"）が閉じられていません。ファイルの終わりまでが1つの項目として"
+                    "読まれ、読み込みはそこで止まりました。"));
+            return;
+        }
+        case data::StopReason::RecordCutShort:
+            break;
+        }
+        const int record = rep.records;
+        bool allBlank = true;
+        for (int f = 1; f <= rep.fields; ++f)
+            if (const data::FieldPlace* p = place(record, f); !p || !isBlankField(*p))
+                allBlank = false;
+        const data::FieldPlace* p = place(record, 1);
+        const qint64 at = p ? p->begin : rep.byteOffset;
+        if (allBlank) {
+            add(Severity::Information, FindingKind::BlankLinesAtEnd, at, 0, 0,
+                QStringLiteral(
+                    "ファイルの終わりに空の行があります。読み込みはここで止まりますが、問題はありません。"));
+            return;
+        }
+        add(record <= 8 ? Severity::Error : Severity::Warning, FindingKind::StoppedEarly, at, record, 1,
+            QStringLiteral(
+                "記録%1の途中でファイルが終わりました。項目は %2 個しかありません（10 個必要です）。")
+                .arg(record)
+                .arg(rep.fields));
+    }
+
+    void records()
+    {
+        const int complete = m_r.completeRecords();
+        const int begun = m_r.report.records;
+        if (m_r.bytes.size() == (m_r.byteOrderMark ? 3 : 0)) {
+            m_r.findings.push_back(
+                {Severity::Error, FindingKind::Empty, 1, 1, 0, 0,
+                 QStringLiteral("ファイルが空です。暗記練習とクイズには何も表示されません。")});
+            return;
+        }
+        // Names first: a wrong one usually says the records are out of place.
+        for (int r = 2; r <= std::min(8, begun); ++r) {
+            const QString want = expectedName(r);
+            const QString got = m_table.cell(r, 1);
+            if (got == want || !place(r, 1))
+                continue;
+            QString message =
+                QStringLiteral("記録%1の名前（項目1）は「%2」のはずですが、「%3」になっています。")
+                    .arg(r)
+                    .arg(want, got);
+            if (got.trimmed() == want || QString(got).remove(QChar(0x3000)).trimmed() == want)
+                message += QStringLiteral("前後の空白を消してください。");
+            else if (int other = otherPlace(got); other)
+                message += QStringLiteral("「%1」は記録%2に置きます。記録2〜8は %3 の順に並べます。")
+                               .arg(got)
+                               .arg(other)
+                               .arg(namesInOrder());
+            else
+                message += QStringLiteral("クイズの答えのボタンと同じ名前でないと、正解になりません。");
+            addAtCell(Severity::Error, FindingKind::WrongName, r, 1, message);
+        }
+        const qint64 end = m_r.bytes.size();
+        // A record begun but cut short is the stop's to report.
+        for (int r = begun + 1; r <= 8; ++r) {
+            add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
+                r == 1 ? QStringLiteral("見出しの記録（記録1）がありません。")
+                       : QStringLiteral("記録%1（%2）がありません。").arg(r).arg(expectedName(r)));
+        }
+        for (int r = 1; r <= std::min(8, complete); ++r)
+            for (int f = r == 1 ? 1 : 2; f <= data::kFieldsPerRecord; ++f)
+                if (isEmptyText(m_table.cell(r, f)))
+                    addAtCell(Severity::Warning, FindingKind::EmptyField, r, f,
+                              QStringLiteral("%1が空です。%2には何も表示されません。")
+                                  .arg(cellName(m_table, r, f),
+                                       r == 1 ? QStringLiteral("この見出し") : QStringLiteral("この欄")));
+        if (complete >= 9)
+            addAtCell(Severity::Information, FindingKind::ExtraRecords, 9, 1,
+                      QStringLiteral("記録9%1があります。読み込まれますが、プログラムには表示されません。")
+                          .arg(complete > 9 ? QStringLiteral("〜%1").arg(complete) : QString()));
+    }
+
+    static bool isEmptyText(const QString& s)
+    {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+    }
+    static int otherPlace(const QString& name)
+    {
+        for (int r = 2; r <= 8; ++r)
+            if (expectedName(r) == name)
+                return r;
+        return 0;
+    }
+    static QString namesInOrder()
+    {
+        QStringList names;
+        for (const char* n : kSolutionNames)
+            names << QString::fromUtf8(n);
+        return names.join(QStringLiteral("・"));
+    }
+
+    void fits()
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        BoxMeter meter;
+        const int complete = std::min(8, m_r.completeRecords());
+        for (int r = 1; r <= complete; ++r) {
+            for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
+                const QString& text = m_table.cell(r, f);
+                if (text.isEmpty() || (r >= 2 && f == 1))
+                    continue; // a name is checked against the answers, not measured
+                QStringList problems;
+                Severity worst = Severity::Information;
+                for (const Box& box : boxesFor(r, f)) {
+                    const Fit fit = meter.measure(box, text);
+                    if (fit == Fit::Whole)
+                        continue;
+                    QString where = QString::fromUtf8(box.where);
+                    if (fit == Fit::Scrolls) {
+                        problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
+                    } else if (fit == Fit::LineHidden) {
+                        problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
+                        worst = Severity::Warning;
+                    } else {
+                        problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
+                        worst = Severity::Warning;
+                    }
+                }
+                if (!problems.isEmpty())
+                    addAtCell(worst, FindingKind::TooLong, r, f,
+                              QStringLiteral("%1の文が長すぎます: %2。短くしてください。")
+                                  .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
+            }
+        }
+    }
+
+    void hints()
+    {
+        const int complete = std::min(8, m_r.completeRecords());
+        for (int r = 2; r <= complete; ++r) {
+            const QString name = expectedName(r);
+            // A record under another name is out of place, and the name finding says so.
+            if (m_table.cell(r, 1) != name)
+                continue;
+            for (int f = 2; f <= 9; ++f) {
+                const qsizetype at = m_table.cell(r, f).indexOf(name);
+                if (at >= 0)
+                    addAtCell(
+                        Severity::Warning, FindingKind::GivesAway, r, f,
+                        QStringLiteral(
+                            "%1に答えの「%2」が書かれています。クイズのヒントで答えがわかってしまいます。")
+                            .arg(cellName(m_table, r, f), name),
+                        int(at));
+            }
+        }
+        for (int b = 3; b <= complete; ++b)
+            for (int a = 2; a < b; ++a) {
+                bool same = true;
+                for (int f = 2; f <= 9 && same; ++f)
+                    same = m_table.cell(a, f) == m_table.cell(b, f);
+                if (same)
+                    addAtCell(
+                        Severity::Warning, FindingKind::SameHints, b, 2,
+                        QStringLiteral("記録%1（%2）のヒント（項目2〜9）が、記録%3（%4）とすべて同じです。"
+                                       "クイズでは2つを見分けられません。")
+                            .arg(b)
+                            .arg(expectedName(b))
+                            .arg(a)
+                            .arg(expectedName(a)));
+            }
+    }
+
+    CheckResult& m_r;
+    Lines m_lines;
+    const data::DataTable& m_table;
+    bool m_foreign = false;
+};
+
+} // namespace
+
+CheckResult checkDevice(QIODevice& device)
+{
+    CheckResult r;
+    r.opened = true;
+    const qint64 start = device.pos();
+    r.report = data::readRecords(device, *r.table, r.nrec, &r.places);
+    // The places count from where reading began; read back what was consumed to find lines.
+    if (device.seek(start))
+        r.bytes = device.read(r.report.byteOffset);
+    r.byteOrderMark = r.report.encoding == data::Encoding::Utf8 && r.bytes.startsWith("\xEF\xBB\xBF");
+    Checker(r).run();
+    std::stable_sort(r.findings.begin(), r.findings.end(), [](const Finding& a, const Finding& b) {
+        return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+    });
+    return r;
+}
+
+CheckResult checkFile(const QString& path)
+{
+    QFile file(path);
+    if (data::openDataFile(file))
+        return checkDevice(file);
+    CheckResult r;
+    const QFileInfo info(path);
+    QString why;
+    if (!info.exists() && !info.isSymLink())
+        why = QStringLiteral("ファイルがありません。");
+    else if (!info.exists())
+        why = QStringLiteral("リンク先のファイルがありません。");
+    else if (info.isDir())
+        why = QStringLiteral("これはファイルではなくフォルダーです。");
+    else if (!info.isFile())
+        why = QStringLiteral("普通のファイルではありません（デバイスや名前付きパイプなど）。");
+    else if (!info.isReadable())
+        why = QStringLiteral("このファイルを読む権限がありません。");
+    else
+        why = QStringLiteral("開けません（%1）。").arg(file.errorString());
+    r.findings.push_back({Severity::Error, FindingKind::CannotOpen, 0, 0, 0, 0,
+                          QStringLiteral("データファイルを開けません: %1").arg(why)});
+    return r;
+}
+
+} // namespace teacher

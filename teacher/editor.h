@@ -1,0 +1,107 @@
+#pragma once
+
+#include "finding.h"
+#include "savefile.h"
+
+#include "data/datatable.h"
+#include "data/loaddata.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QTableWidget;
+class QTimer;
+class QUndoStack;
+
+namespace teacher {
+
+struct CheckResult;
+
+// The teachers' data editor: the records as the program reads them in a grid (record 1 as the
+// column headings, records 2 to 8 as rows named by their solution, any further records below),
+// the check's findings beside it, and a box for the chosen cell's whole text. Saving writes a
+// whole new file beside the old one and renames it over, keeping a backup; a file this user
+// may not replace opens read-only and says how to get the rights.
+class Editor : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Editor(QWidget* parent = nullptr);
+    ~Editor() override;
+
+    // Reads the file at path; false when it could not be read (the findings say why).
+    bool openFile(const QString& path);
+    // Writes to the file that is open; false when nothing was written.
+    bool save();
+    bool saveAs(const QString& path);
+    // Puts the shipped contents in the grid after a confirmation; saving writes them.
+    bool resetToShipped();
+    void setCell(int record, int field, const QString& text);
+
+    [[nodiscard]] QString cell(int record, int field) const;
+    [[nodiscard]] int records() const { return m_records; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    [[nodiscard]] bool isModified() const;
+    [[nodiscard]] QString filePath() const { return m_path; }
+    [[nodiscard]] data::Encoding encoding() const { return m_encoding; }
+    [[nodiscard]] const std::vector<Finding>& findings() const { return m_findings; }
+    // Runs the check now rather than after the next pause in typing.
+    void recheckNow();
+
+    // Where the pristine copy of the shipped data file is; tests and the build tree name it.
+    static void setShippedFile(const QString& path);
+    [[nodiscard]] static QString shippedFile();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class CellCommand;
+    friend class ContentsCommand;
+    struct Contents {
+        std::vector<QString> cells; // records x ten fields
+        int records = 0;
+    };
+    [[nodiscard]] Contents contents() const;
+    void applyContents(const Contents& c);
+    void applyCell(int record, int field, const QString& text);
+    void load(const CheckResult& result);
+    void fillGrid();
+    void showFindings();
+    void chooseCell(int record, int field);
+    void cellEdited(int row, int column);
+    void cellEditorEdited();
+    void findingChosen();
+    void updateTitle();
+    bool writeTo(const QString& path, bool replacingOpenFile);
+    void saveAsChosen();
+
+    data::DataTable m_table;
+    int m_records = 0;
+    data::Encoding m_encoding = data::Encoding::Cp932;
+    data::ReadReport m_report;
+    QString m_path;
+    bool m_readOnly = false;
+    FileStamp m_stamp;
+    bool m_warnedLost = false;
+    std::vector<Finding> m_fileFindings; // of the file as last read
+    std::vector<Finding> m_findings;     // shown
+    int m_record = 0, m_field = 0;       // the cell in the cell box
+    bool m_filling = false;
+
+    QLabel* m_banner;
+    QTableWidget* m_grid;
+    QListWidget* m_list;
+    QLabel* m_cellName;
+    QPlainTextEdit* m_cellBox;
+    QUndoStack* m_undo;
+    QTimer* m_recheck;
+    QAction* m_save;
+};
+
+} // namespace teacher

@@ -1,0 +1,135 @@
+#include "writer.h"
+
+#include "check.h"
+
+#include <QHash>
+
+namespace teacher {
+namespace {
+
+// Characters to CP932 bytes, built from the reader's own decoding so that whatever is written
+// reads back as the same character. Where several byte pairs stand for one character, the
+// pair Windows writes wins: JIS X 0208 and NEC row 13 before the IBM extensions (FA-FC), and
+// those before NEC's copies of them (ED-EE).
+const QHash<char32_t, QByteArray>& cp932Bytes()
+{
+    static const QHash<char32_t, QByteArray> map = [] {
+        QHash<char32_t, QByteArray> m;
+        auto add = [&m](int leadFrom, int leadTo) {
+            for (int lead = leadFrom; lead <= leadTo; ++lead)
+                for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                    if (trail == 0x7F)
+                        continue;
+                    const char pair[2] = {char(lead), char(trail)};
+                    const QString s = data::decodeText(QByteArrayView(pair, 2), data::Encoding::Cp932);
+                    if (s.size() == 1 && s.front() != QChar::ReplacementCharacter &&
+                        !m.contains(s.front().unicode()))
+                        m.insert(s.front().unicode(), QByteArray(pair, 2));
+                }
+        };
+        add(0x81, 0x9F);
+        add(0xE0, 0xEC);
+        add(0xFA, 0xFC);
+        add(0xED, 0xEE);
+        add(0xEF, 0xF9); // the user-defined area
+        return m;
+    }();
+    return map;
+}
+
+QString describe(char32_t c)
+{
+    const QString shown = QString::fromUcs4(&c, 1);
+    return QStringLiteral("「%1」（U+%2）")
+        .arg(shown, QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+// Encodes one cell; the first character that will not go is returned in `bad`.
+QByteArray encode(const QString& text, data::Encoding encoding, char32_t& bad)
+{
+    bad = 0;
+    if (encoding == data::Encoding::Utf8) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                ++i;
+            } else if (c.isSurrogate()) {
+                bad = c.unicode();
+                return {};
+            }
+        }
+        return text.toUtf8();
+    }
+    const auto& map = cp932Bytes();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            out += char(0xA1 + (c - 0xFF61)); // half-width katakana
+        } else if (const auto it = map.constFind(c); it != map.constEnd()) {
+            out += *it;
+        } else {
+            bad = c;
+            return {};
+        }
+    }
+    return out;
+}
+
+[[nodiscard]] bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+} // namespace
+
+Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding)
+{
+    Written w;
+    if (encoding == data::Encoding::Utf8)
+        w.bytes = "\xEF\xBB\xBF";
+    for (int r = 1; r <= records; ++r) {
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
+            const QString& text = table.cell(r, f);
+            char32_t bad = 0;
+            const QByteArray bytes = encode(text, encoding, bad);
+            if (bad) {
+                w.refusals.push_back(
+                    {r, f, bad,
+                     QStringLiteral("%1の%2は %3 では書けません。ほかの文字に置き換えてください。")
+                         .arg(cellName(table, r, f), describe(bad),
+                              encoding == data::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                               : QStringLiteral("Shift_JIS"))});
+                continue;
+            }
+            // Every byte between two quotes is the field's, but a quote ends it: the reader has
+            // no escape for a quote inside quotes. A text with a quote can still go unquoted
+            // when nothing in it needs quoting.
+            if (text.contains(u'"')) {
+                const bool plain = !text.contains(u',') && !text.contains(u'\r') && !text.contains(u'\n') &&
+                                   !isBlank(text.front()) && !isBlank(text.back()) && text.front() != u'"';
+                if (!plain) {
+                    w.refusals.push_back(
+                        {r, f, U'"',
+                         QStringLiteral("%1の「\"」は、カンマや改行と同じ項目や、項目の始めには書けません。"
+                                        "「＂」か「”」に置き換えてください。")
+                             .arg(cellName(table, r, f))});
+                    continue;
+                }
+                w.bytes += bytes;
+            } else {
+                w.bytes += '"' + bytes + '"';
+            }
+            // What the program will read back must be the cell itself.
+            if (data::decodeText(bytes, encoding) != text) {
+                w.refusals.push_back(
+                    {r, f, 0,
+                     QStringLiteral("%1には、このファイルに書くと別の文字として読まれる文字があります。")
+                         .arg(cellName(table, r, f))});
+            }
+            w.bytes += f < data::kFieldsPerRecord ? "," : "\r\n";
+        }
+    }
+    return w;
+}
+
+} // namespace teacher

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/datatable.h"
+#include "data/loaddata.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace teacher {
+
+// A cell that cannot be written so that the program reads it back as it is, and why.
+struct Refusal {
+    int record = 0;
+    int field = 0;
+    char32_t character = 0; // 0 when no one character is to blame
+    QString message;
+};
+
+struct Written {
+    QByteArray bytes;
+    std::vector<Refusal> refusals; // when not empty, bytes must not be written anywhere
+};
+
+// Records 1 to `records` of the table as a data file: ten fields a line, CR LF, every field in
+// double quotes, so that no comma or line break in a cell can shift anything. UTF-8 files get
+// a byte-order mark, which the reader takes as certain. Each field is read back with the
+// program's own decoding before it is accepted.
+[[nodiscard]] Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding);
+
+} // namespace teacher

@@ -1,0 +1,271 @@
+#include "teacher/boxes.h"
+#include "teacher/check.h"
+#include "teacher/cli.h"
+
+#include "data/studytables.h"
+#include "form/fonts.h"
+#include "practice/mondai1.h"
+#include "quiz/mondai2.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using teacher::FindingKind;
+using teacher::Severity;
+
+namespace {
+
+QString checkFixture(const QString& name) { return testsupport::fixture(QStringLiteral("check/") + name); }
+
+QString describe(const teacher::CheckResult& r)
+{
+    QStringList lines;
+    for (const teacher::Finding& f : r.findings)
+        lines << QStringLiteral("  kind %1 ").arg(int(f.kind)) +
+                     teacher::findingLine(QStringLiteral("file"), f);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString program() { return testsupport::outDir() + QStringLiteral("/miretona-data"); }
+
+} // namespace
+
+class TestCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { form::setUpApplication(*qApp); }
+
+    void findings_data();
+    void findings();
+    void shippedFileHasNothingAboveInformation();
+    void cannotOpen_data();
+    void cannotOpen();
+    void boxesAreTheWindowsBoxes();
+    void commandLine_data();
+    void commandLine();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+};
+
+// One fixture per kind of finding: the shipped file with one fault. Lines and columns count
+// characters of the decoded text; a quoted field's text begins one column after its quote.
+void TestCheck::findings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<FindingKind>("kind");
+    QTest::addColumn<Severity>("severity");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("record");
+
+    // clang-format off
+    QTest::newRow("empty")               << "../empty.csv"            << FindingKind::Empty           << Severity::Error       << 1  << 1  << 0;
+    QTest::newRow("Shift_JIS taken")     << "wrong_name.csv"          << FindingKind::EncodingTaken   << Severity::Information << 1  << 1  << 0;
+    QTest::newRow("UTF-8 with a mark")   << "ok_utf8_bom.csv"         << FindingKind::EncodingTaken   << Severity::Information << 1  << 1  << 0;
+    QTest::newRow("UTF-16")              << "utf16.csv"               << FindingKind::ForeignEncoding << Severity::Error       << 1  << 1  << 0;
+    QTest::newRow("UTF-16 without mark") << "utf16_no_mark.csv"       << FindingKind::ForeignEncoding << Severity::Error       << 1  << 1  << 0;
+    QTest::newRow("EUC-JP")              << "eucjp.csv"               << FindingKind::ForeignEncoding << Severity::Error       << 1  << 1  << 0;
+    // "炭酸水","二酸化炭素（気体）"," is 19 characters; the bad byte follows "無色".
+    QTest::newRow("undecodable byte")    << "undecodable.csv"         << FindingKind::Undecodable     << Severity::Error       << 4  << 22 << 4;
+    QTest::newRow("record cut short")    << "cut_short.csv"           << FindingKind::StoppedEarly    << Severity::Error       << 8  << 1  << 8;
+    QTest::newRow("unclosed quote")      << "unterminated_quote.csv"  << FindingKind::StoppedEarly    << Severity::Error       << 8  << 83 << 8;
+    QTest::newRow("23rd record")         << "records23.csv"           << FindingKind::StoppedEarly    << Severity::Warning     << 23 << 1  << 0;
+    QTest::newRow("missing comma")       << "missing_comma.csv"       << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
+    QTest::newRow("comma not quoted")    << "unquoted_comma.csv"      << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
+    QTest::newRow("blank line")          << "blank_line.csv"          << FindingKind::FieldCount      << Severity::Error       << 5  << 1  << 5;
+    QTest::newRow("shifted name")        << "missing_comma.csv"       << FindingKind::WrongName       << Severity::Error       << 4  << 8  << 4;
+    QTest::newRow("misspelt name")       << "wrong_name.csv"          << FindingKind::WrongName       << Severity::Error       << 3  << 2  << 3;
+    QTest::newRow("swapped records")     << "swapped.csv"             << FindingKind::WrongName       << Severity::Error       << 4  << 2  << 4;
+    QTest::newRow("missing record")      << "missing_record.csv"      << FindingKind::MissingRecord   << Severity::Error       << 8  << 1  << 8;
+    // "硫酸銅水溶液","硫酸銅（固体）","青色透明","" : field 4's text at column 28.
+    QTest::newRow("empty field")         << "empty_field.csv"         << FindingKind::EmptyField      << Severity::Warning     << 5  << 28 << 5;
+    QTest::newRow("too long")            << "too_long.csv"            << FindingKind::TooLong         << Severity::Warning     << 2  << 22 << 2;
+    // "塩酸","塩化水素（気体）","無色透明","鼻をさすようなにおい（刺激臭）","酸性","青→赤色","黄色","
+    QTest::newRow("hint gives it away")  << "gives_away.csv"          << FindingKind::GivesAway       << Severity::Warning     << 6  << 60 << 6;
+    QTest::newRow("same hints")          << "same_hints.csv"          << FindingKind::SameHints       << Severity::Warning     << 4  << 8  << 4;
+    QTest::newRow("records 9 to 22")     << "extra_records.csv"       << FindingKind::ExtraRecords    << Severity::Information << 9  << 2  << 9;
+    QTest::newRow("blank lines at end")  << "blank_lines_at_end.csv"  << FindingKind::BlankLinesAtEnd << Severity::Information << 9  << 1  << 0;
+    // clang-format on
+}
+
+void TestCheck::findings()
+{
+    QFETCH(QString, file);
+    QFETCH(FindingKind, kind);
+    QFETCH(Severity, severity);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, record);
+    const teacher::CheckResult r = teacher::checkFile(checkFixture(file));
+    const auto it = std::find_if(r.findings.begin(), r.findings.end(), [&](const teacher::Finding& f) {
+        return f.kind == kind && f.line == line && f.column == column;
+    });
+    if (it == r.findings.end())
+        QFAIL(qPrintable(QStringLiteral("no finding of kind %1 at %2:%3; found\n%4")
+                             .arg(int(kind))
+                             .arg(line)
+                             .arg(column)
+                             .arg(describe(r))));
+    QCOMPARE(it->severity, severity);
+    QCOMPARE(it->record, record);
+    QVERIFY(!it->message.isEmpty());
+}
+
+void TestCheck::shippedFileHasNothingAboveInformation()
+{
+    const teacher::CheckResult r = teacher::checkFile(QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv"));
+    QVERIFY2(r.worst() == Severity::Information, qPrintable(describe(r)));
+    QCOMPARE(r.completeRecords(), 8);
+}
+
+void TestCheck::cannotOpen_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("why");
+    const QString dir = testsupport::scratch();
+    QTest::newRow("missing") << dir + QStringLiteral("/nothing.csv")
+                             << QStringLiteral("ファイルがありません");
+    QTest::newRow("folder") << dir << QStringLiteral("フォルダー");
+    const QString fifo = dir + QStringLiteral("/fifo.csv");
+    QFile::remove(fifo);
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+        QTest::newRow("named pipe") << fifo << QStringLiteral("普通のファイルではありません");
+}
+
+void TestCheck::cannotOpen()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, why);
+    const teacher::CheckResult r = teacher::checkFile(path);
+    QVERIFY(!r.opened);
+    QCOMPARE(r.findings.size(), std::size_t(1));
+    QCOMPARE(r.findings[0].kind, FindingKind::CannotOpen);
+    QCOMPARE(r.findings[0].line, 0);
+    QVERIFY2(r.findings[0].message.contains(why), qPrintable(r.findings[0].message));
+    QCOMPARE(teacher::exitStatus(r), 2);
+}
+
+// The check measures texts in boxes of its own; they must be the windows' boxes, control by
+// control: same place and size, same kind of box, same font once the box has its look.
+void TestCheck::boxesAreTheWindowsBoxes()
+{
+    data::StudyTables practiceTables, quizTables;
+    data::setDataFolder(testsupport::outDir());
+    practice::Mondai1 practice(nullptr, practiceTables);
+    quiz::Mondai2 quiz(nullptr, quizTables);
+    const std::vector<teacher::Box> boxes = teacher::allBoxes();
+    QCOMPARE(boxes.size(), std::size_t(10 + 8 + 10 + 8));
+    for (const teacher::Box& box : boxes) {
+        form::FormWindow& window = QByteArray(box.window) == "mondai1"
+                                       ? static_cast<form::FormWindow&>(practice)
+                                       : static_cast<form::FormWindow&>(quiz);
+        const QString where =
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(box.window), QString::fromLatin1(box.control));
+        (void)window.form().text(box.control); // gives the box its look
+        QWidget* w = window.form().widget(box.control);
+        QVERIFY2(w, qPrintable(where));
+        const form::Control& c = box.spec;
+        QCOMPARE(w->geometry(), QRect(form::px(c.x), form::px(c.y), form::px(c.w), form::px(c.h)));
+        QCOMPARE(bool(qobject_cast<QPlainTextEdit*>(w)), c.isMultiLine);
+        QCOMPARE(w->font(), form::pgothic(c.points));
+        if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+            QCOMPARE(area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.hasVScroll);
+    }
+    // The names records 2 to 8 must carry are the answer buttons' captions, in the practice
+    // window's button order.
+    const char* buttons[] = {"Command12", "Command13", "Command14", "Command15",
+                             "Command16", "Command17", "Command18"};
+    for (int r = 2; r <= 8; ++r)
+        QCOMPARE(practice.form().caption(buttons[r - 2]), teacher::expectedName(r));
+    data::setDataFolder({});
+}
+
+void TestCheck::commandLine_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("firstProblem");
+    QTest::newRow("shipped") << QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv") << 0 << QString();
+    QTest::newRow("warnings only") << checkFixture(QStringLiteral("empty_field.csv")) << 1
+                                   << QStringLiteral(
+                                          ":5:28: 警告: 記録5（硫酸銅水溶液）の項目4「におい」が空です。");
+    QTest::newRow("errors") << checkFixture(QStringLiteral("missing_comma.csv")) << 2
+                            << QStringLiteral(":3:1: エラー: この行の項目は 9 個で、10 個ではありません。");
+    QTest::newRow("missing") << testsupport::scratch() + QStringLiteral("/none.csv") << 2
+                             << QStringLiteral(
+                                    ": エラー: データファイルを開けません: ファイルがありません。");
+}
+
+void TestCheck::commandLine()
+{
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, firstProblem);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(program(), {QStringLiteral("--check"), file});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(p.exitCode(), status);
+    QVERIFY(!lines.isEmpty());
+    for (const QString& line : lines)
+        QVERIFY2(line.startsWith(file + QLatin1Char(':')), qPrintable(line));
+    const auto problem = std::find_if(
+        lines.begin(), lines.end(), [](const QString& l) { return !l.contains(QStringLiteral(": 情報: ")); });
+    if (firstProblem.isEmpty()) {
+        QVERIFY2(problem == lines.end(), qPrintable(lines.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(problem != lines.end());
+        QVERIFY2(problem->startsWith(file + firstProblem), qPrintable(*problem));
+    }
+}
+
+void TestCheck::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                            << QStringLiteral("使い方: miretona-data");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("miretona-data 1.");
+    QTest::newRow("unknown") << QStringList{QStringLiteral("--frobnicate")} << 2 << QStringLiteral("使い方:");
+}
+
+void TestCheck::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(program(), args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(out.contains(says), qPrintable(out));
+}
+
+QTEST_MAIN(TestCheck)
+#include "test_check.moc"
