@@ -543,24 +543,24 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     const bool lostTail =
         m_report.stop != data::StopReason::EndOfFile && m_report.stop != data::StopReason::NotOpened;
     if (replacingOpenFile && lostTail && !m_warnedLost) {
-        const int answer = platform::messageBox(
+        const platform::Answer answer = platform::messageBox(
             QStringLiteral(
                 "このファイルは読み込みが途中で止まっています。保存すると、プログラムが読まなかった部分は"
                 "なくなります（元の内容は %1.bak に残ります）。保存しますか？")
                 .arg(QFileInfo(path).fileName()),
-            platform::kYesNo | platform::kQuestion);
-        if (answer != platform::kAnswerYes)
+            platform::Buttons::YesNo, platform::Icon::Question);
+        if (answer != platform::Answer::Yes)
             return false;
         m_warnedLost = true;
     }
     if (replacingOpenFile && stampOf(path) != m_stamp) {
-        const int answer = platform::messageBox(
+        const platform::Answer answer = platform::messageBox(
             QStringLiteral(
                 "このファイルは開いた後に、ほかのプログラムで変更されています。上書きすると、その変更は"
                 "失われます（上書きする前の内容は %1.bak に残ります）。上書きしますか？")
                 .arg(QFileInfo(path).fileName()),
-            platform::kYesNo | platform::kQuestion);
-        if (answer != platform::kAnswerYes)
+            platform::Buttons::YesNo, platform::Icon::Question);
+        if (answer != platform::Answer::Yes)
             return false;
     }
     const QString error = replaceFile(path, w.bytes);
@@ -594,11 +594,11 @@ bool Editor::resetToShipped()
             QStringLiteral("出荷時のデータファイル（%1）が見つかりません。").arg(shippedFile()));
         return false;
     }
-    const int answer = platform::messageBox(
+    const platform::Answer answer = platform::messageBox(
         QStringLiteral("表の内容を、出荷時の内容に戻しますか？\n"
                        "保存するまでファイルは変わりません。「元に戻す」で取り消せます。"),
-        platform::kYesNo | platform::kQuestion);
-    if (answer != platform::kAnswerYes)
+        platform::Buttons::YesNo, platform::Icon::Question);
+    if (answer != platform::Answer::Yes)
         return false;
     Contents after;
     after.records = std::clamp<int>(shipped.report.records, 8, data::DataTable::kRecords);
@@ -613,7 +613,7 @@ void Editor::closeEvent(QCloseEvent* event)
 {
     if (isModified() &&
         platform::messageBox(QStringLiteral("変更が保存されていません。保存しないで閉じますか？"),
-                             platform::kYesNo | platform::kQuestion) != platform::kAnswerYes) {
+                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
         event->ignore();
         return;
     }
