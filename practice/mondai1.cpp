@@ -17,6 +17,10 @@ using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
 
+// The controls the handlers name more than once.
+constexpr char kRandom[] = "Command11";
+constexpr char kBack[] = "Command19";
+
 const form::WindowSpec kWindow{.name = "mondai1",
                                .caption = "暗記練習",
                                .width = 11730,
@@ -59,7 +63,7 @@ const Control kControls[] = {
     mask("Text13", 2640),
     mask("Text12", 2160),
     mask("Text11", 1680),
-    button("Command19", 360, 6120, 1335, 375, "戻る").cancel(),
+    button(kBack, 360, 6120, 1335, 375, "戻る").cancel(),
     solution("Command18", 5040, "石灰水"),
     solution("Command17", 4440, "アンモニア水"),
     solution("Command16", 3840, "塩酸"),
@@ -67,7 +71,7 @@ const Control kControls[] = {
     solution("Command14", 2640, "炭酸水"),
     solution("Command13", 2040, "砂糖水"),
     solution("Command12", 1440, "食塩水"),
-    button("Command11", 360, 480, 1335, 375, "ランダム暗記"),
+    button(kRandom, 360, 480, 1335, 375, "ランダム暗記"),
     caption("Textd10", 5520, 855),
     caption("Textd9", 5040),
     caption("Textd8", 4560),
@@ -155,20 +159,20 @@ constexpr Solution kSolutions[] = {
 Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
     : FormWindow(owner, kWindow, kControls), m_tables(tables)
 {
-    form().setTabOrder({"Command11", "Command12", "Command13", "Command14", "Command15", "Command16",
-                        "Command17", "Command18", "Command19", "Command2", "Command3", "Command4", "Command5",
-                        "Command6", "Command7", "Command8", "Command9", "Command10"});
+    form().setTabOrder({kRandom, "Command12", "Command13", "Command14", "Command15", "Command16", "Command17",
+                        "Command18", kBack, "Command2", "Command3", "Command4", "Command5", "Command6",
+                        "Command7", "Command8", "Command9", "Command10"});
 
     for (const Solution& s : kSolutions)
         connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
                 [this, record = s.record] { chooseSolution(record); });
-    connect(form().get<QPushButton>("Command11"), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
+    connect(form().get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
     for (const Row& row : kMaskedRows)
         connect(form().get<QPushButton>(row.reveal), &QPushButton::clicked, this,
                 [this, mask = row.mask] { form().hide(mask); });
-    connect(form().get<QPushButton>("Command19"), &QPushButton::clicked, this, &QDialog::reject);
+    connect(form().get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
 
-    form().widget("Command11")->setFocus();
+    form().widget(kRandom)->setFocus();
 }
 
 void Mondai1::load()

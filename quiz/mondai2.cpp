@@ -21,15 +21,25 @@ using namespace form;
 
 constexpr int kWindow = 0xC0C0FF, kGrey = 0x808080, kWhite = 0xFFFFFF, kBanner = 0x8080FF;
 
+// The controls the handlers name more than once (kStart and kSound are in popup.h: the popups
+// reach them too).
+constexpr char kBack[] = "Command19";
+constexpr char kCover[] = "cover";       // over the hint area between questions
+constexpr char kWaitingRow[] = "Text10"; // over the answer row until the first hint
+constexpr char kBlockedRow[] = "Text20"; // over the answer row after a wrong answer
+constexpr char kLastBanner[] = "Text21"; // the fourth hint's: wrong answers no longer block
+constexpr char kFirstHint[] = "Command11";
+constexpr char kAnswer[] = "Text1";
+
 // Top of the stacking order first. The stacking makes the rules of answering: Text10 and
 // Text20 lie over the whole answer row; the start button over cover over the hint buttons,
 // and hint 1 over 2 over 3 over 4, so the pupil reaches the start button if it is shown, else
 // the lowest-numbered hint button shown.
 // clang-format off
 const Control kControls[] = {
-    checkBox("Check1", 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
-    textBox("Text10", 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey),
-    textBox("Text20", 240, 5400, 11175, 855, "次のヒントを見てみよう。")
+    checkBox(kSound, 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
+    textBox(kWaitingRow, 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey),
+    textBox(kBlockedRow, 240, 5400, 11175, 855, "次のヒントを見てみよう。")
         .readOnly().centre().back(kWindow).fore(0x008000).font(11.25).bold().hidden(),
     textBox("Text24", 240, 5400, 11175, 300, "「第１ヒント」　　これでわかれば天才！")
         .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
@@ -37,13 +47,13 @@ const Control kControls[] = {
         .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     textBox("Text22", 240, 5400, 11175, 300, "「第３ヒント」　　そろそろあてよう！")
         .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
-    textBox("Text21", 240, 5400, 11175, 300, "「第４ヒント」　　これで最後！")
+    textBox(kLastBanner, 240, 5400, 11175, 300, "「第４ヒント」　　これで最後！")
         .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
-    button("Command10", 5040, 2820, 1575, 375, "スタート"),
+    button(kStart, 5040, 2820, 1575, 375, "スタート"),
     textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey),
-    textBox("cover", 120, 480, 11415, 4695, "下のボタンを押して始めましょう。")
+    textBox(kCover, 120, 480, 11415, 4695, "下のボタンを押して始めましょう。")
         .readOnly().centre().back(kWindow).fore(kGrey),
-    button("Command11", 5040, 2820, 1575, 375, "第１ヒント"),
+    button(kFirstHint, 5040, 2820, 1575, 375, "第１ヒント"),
     button("Command12", 5040, 2820, 1575, 375, "第２ヒント"),
     button("Command13", 5040, 2820, 1575, 375, "第３ヒント"),
     button("Command14", 5040, 2820, 1575, 375, "第４ヒント"),
@@ -62,9 +72,9 @@ const Control kControls[] = {
     textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow),
     textBox("Text15", 240, 3240, 2535, 1815).back(kWindow),
     textBox("Text11", 240, 960, 2535, 1815).back(kWindow),
-    textBox("Text1", 4800, 120, 5895, 255).readOnly().back(kWhite).fore(0xFF0000).font(12),
+    textBox(kAnswer, 4800, 120, 5895, 255).readOnly().back(kWhite).fore(0xFF0000).font(12),
     textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12),
-    button("Command19", 360, 6480, 1455, 375, "戻る").cancel(),
+    button(kBack, 360, 6480, 1455, 375, "戻る").cancel(),
     textBox("Text2", 360, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text3", 3240, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text4", 6120, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
@@ -107,18 +117,18 @@ constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "C
 constexpr const char* kMasks[] = {"Text11", "Text12", "Text13", "Text14",
                                   "Text15", "Text16", "Text17", "Text18"};
 // Banners of hints 1 to 4.
-constexpr const char* kBanners[] = {"Text24", "Text23", "Text22", "Text21"};
+constexpr const char* kBanners[] = {"Text24", "Text23", "Text22", kLastBanner};
 // Fields 1 to 9: the answer row, then the eight cells.
-constexpr const char* kValues[] = {"Text1", "Text2", "Text3", "Text4", "Text5",
+constexpr const char* kValues[] = {kAnswer, "Text2", "Text3", "Text4", "Text5",
                                    "Text6", "Text7", "Text8", "Text9"};
 constexpr const char* kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
                                      "Textd6", "Textd7", "Textd8", "Textd9"};
 
 // Where the pupil goes on after a hint or a wrong answer: the next hint button if one can be
 // reached, otherwise the first answer button left.
-constexpr const char* kNextSteps[] = {"Command11", "Command12", "Command13", "Command14",
-                                      "Command1",  "Command2",  "Command3",  "Command4",
-                                      "Command5",  "Command6",  "Command7"};
+constexpr const char* kNextSteps[] = {kFirstHint, "Command12", "Command13", "Command14",
+                                      "Command1", "Command2",  "Command3",  "Command4",
+                                      "Command5", "Command6",  "Command7"};
 
 // The hint buttons in order: the range each one picks its cell from (hard cells first), its
 // banner, and the button that comes after it.
@@ -130,10 +140,10 @@ struct HintRow {
 };
 // clang-format off
 constexpr HintRow kHints[] = {
-    {"Command11", 7, 8, "Text24", "Command12"},
+    {kFirstHint,  7, 8, "Text24", "Command12"},
     {"Command12", 2, 3, "Text23", "Command13"},
     {"Command13", 4, 6, "Text22", "Command14"},
-    {"Command14", 1, 1, "Text21", nullptr},
+    {"Command14", 1, 1, kLastBanner, nullptr},
 };
 // clang-format on
 
@@ -142,18 +152,18 @@ constexpr HintRow kHints[] = {
 Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
     : FormWindow(owner, kWindowSpec, kControls), m_form(form()), m_tables(tables)
 {
-    connect(m_form.get<QAbstractButton>("Command10"), &QAbstractButton::clicked, this, &Mondai2::start);
+    connect(m_form.get<QAbstractButton>(kStart), &QAbstractButton::clicked, this, &Mondai2::start);
     for (int n = 1; n <= int(std::size(kHints)); ++n)
         connect(m_form.get<QAbstractButton>(kHints[n - 1].button), &QAbstractButton::clicked, this,
                 [this, n] { openHint(n); });
     for (const char* b : kAnswerButtons)
         connect(m_form.get<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] { answer(b); });
-    connect(m_form.get<QAbstractButton>("Command19"), &QAbstractButton::clicked, this, &Mondai2::back);
+    connect(m_form.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
-    m_form.setTabOrder({"Command10", "Command19", "Command11", "Command12", "Command13", "Command14",
-                        "Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
-                       {"Check1"});
-    m_form.widget("Command10")->setFocus();
+    m_form.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1",
+                        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
+                       {kSound});
+    m_form.widget(kStart)->setFocus();
 }
 
 Mondai2::~Mondai2() = default;
@@ -165,9 +175,9 @@ void Mondai2::load()
 {
     for (const char* b : kAnswerButtons)
         m_form.hide(b);
-    m_form.show("Command11");
+    m_form.show(kFirstHint);
     for (const char* b :
-         {"Command12", "Command13", "Command14", "Text20", "Text24", "Text23", "Text22", "Text21"})
+         {"Command12", "Command13", "Command14", kBlockedRow, "Text24", "Text23", "Text22", kLastBanner})
         m_form.hide(b);
     data::StudyTables& t = m_tables;
     if (data::loaddata(t.hdata, t.nrec).stop == data::StopReason::NotOpened)
@@ -186,38 +196,38 @@ void Mondai2::start()
         platform::messageBox(QString::fromUtf8(kDataFileMissing));
         return;
     }
-    m_form.hide("cover");
+    m_form.hide(kCover);
     for (const char* m : kMasks)
         m_form.show(m);
     for (const char* b : kAnswerButtons)
         m_form.show(b);
-    m_form.show("Text10");
+    m_form.show(kWaitingRow);
     for (const char* b : kBanners)
         m_form.hide(b);
     t.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
     getdata1();
-    m_form.hide("Command10");
-    m_form.show("Command11");
-    m_form.focusFirst({"Command11"});
+    m_form.hide(kStart);
+    m_form.show(kFirstHint);
+    m_form.focusFirst({kFirstHint});
 }
 
 // Hint n: one cell from the hint's own group, its banner, and the next hint button. The rows
 // differ only where the first hint uncovers the answer row and where the last, having no
-// button after it, clears Text20 before hiding its own button.
+// button after it, clears the blocked row before hiding its own button.
 void Mondai2::openHint(int n)
 {
     const HintRow& h = kHints[n - 1];
     const int k = data::pickrandom(h.lo, h.hi);
-    m_form.hide("cover");
+    m_form.hide(kCover);
     m_form.hide(kMasks[k - 1]);
     if (n == 1)
-        m_form.hide("Text10");
+        m_form.hide(kWaitingRow);
     if (!h.next)
-        m_form.hide("Text20");
+        m_form.hide(kBlockedRow);
     m_form.hide(h.button);
     if (h.next) {
         m_form.show(h.next);
-        m_form.hide("Text20");
+        m_form.hide(kBlockedRow);
     }
     for (const char* b : kBanners)
         m_form.setShown(b, std::strcmp(b, h.banner) == 0);
@@ -227,17 +237,17 @@ void Mondai2::openHint(int n)
 void Mondai2::answer(const char* button)
 {
     // The caption as the program gives it, not as a widget style may have decorated it.
-    if (m_form.text("Text1") != m_form.caption(button)) {
+    if (m_form.text(kAnswer) != m_form.caption(button)) {
         showPopup(kHazure, m_hazure);
         // Before the fourth hint a wrong answer blocks the row until the next hint.
-        m_form.setShown("Text20", !m_form.isShown("Text21"));
+        m_form.setShown(kBlockedRow, !m_form.isShown(kLastBanner));
         m_form.hide(button);
         m_form.focusFirst(kNextSteps);
     } else {
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
-        m_form.show("Text10");
-        m_form.show("cover");
-        m_form.focusFirst({"Command10"});
+        m_form.show(kWaitingRow);
+        m_form.show(kCover);
+        m_form.focusFirst({kStart});
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <array>
+
 namespace quiz {
 namespace {
 
@@ -12,38 +14,54 @@ using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kLight = 0xE0E0E0;
 
-// The sound player MMControl1 is not in the tables: it is never shown (it sits, hidden, at
+// Both popups: the mark and the word in white on the popup's colour, light top and left edges
+// and dark right and bottom ones for a raised look, and the timer that ends the popup.
+// The sound player MMControl1 is not in the table: it is never shown (it sits, hidden, at
 // 600, 1200 in atari and at 480, 1200 in hazure, 3540 x 375), so it is a plain object.
-// clang-format off
-const Control kAtariControls[] = {
-    label("Label1", 240, 240, "○").fore(kWhite).font(60),
-    label("Label2", 2040, 360, "正解").fore(kWhite).font(48),
-    line("Line1", 0, 0, 4440, 0).colour(kLight).width(4),
-    line("Line2", 0, 1680, 0, 0).colour(kLight).width(4),
-    line("Line3", 4440, 1680, 4440, 0).colour(0xC00000).width(4),
-    line("Line4", 0, 1680, 4440, 1680).colour(0xC00000).width(4),
-    timer("Timer1", 1200),
-};
-// clang-format on
+constexpr std::array<Control, 7> popupControls(const Control& mark, const char* word, int darkEdge,
+                                               int interval)
+{
+    // clang-format off
+    return {{
+        mark,
+        label("Label2", 2040, 360, word).fore(kWhite).font(48),
+        line("Line1", 0, 0, 4440, 0).colour(kLight).width(4),
+        line("Line2", 0, 1680, 0, 0).colour(kLight).width(4),
+        line("Line3", 4440, 1680, 4440, 0).colour(darkEdge).width(4),
+        line("Line4", 0, 1680, 4440, 1680).colour(darkEdge).width(4),
+        timer("Timer1", interval),
+    }};
+    // clang-format on
+}
+
+constexpr form::WindowSpec popupWindow(const char* name, int background)
+{
+    return {.name = name,
+            .caption = "",
+            .width = 4455,
+            .height = 1695,
+            .background = background,
+            .border = form::Border::None,
+            .icon = false};
+}
 
 // clang-format off
-const Control kHazureControls[] = {
-    label("Label1", 240, 120, "×").fore(kWhite).font(72),
-    label("Label2", 2040, 360, "残念").fore(kWhite).font(48),
-    line("Line1", 0, 0, 4440, 0).colour(kLight).width(4),
-    line("Line2", 0, 1680, 0, 0).colour(kLight).width(4),
-    line("Line3", 4440, 1680, 4440, 0).colour(0x0000C0).width(4),
-    line("Line4", 0, 1680, 4440, 1680).colour(0x0000C0).width(4),
-    timer("Timer1", 700),
-};
+const auto kAtariControls =
+    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60), "正解", 0xC00000, 1200);
+const auto kHazureControls =
+    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72), "残念", 0x0000C0, 700);
 // clang-format on
 
 } // namespace
 
-const PopupKind kAtari{
-    {"atari", "", 4455, 1695, 0xFF8080, form::Border::None, false}, kAtariControls, "atari.wav", true};
-const PopupKind kHazure{
-    {"hazure", "", 4455, 1695, 0x8080FF, form::Border::None, false}, kHazureControls, "hazure.wav", false};
+const PopupKind kAtari{.window = popupWindow("atari", 0xFF8080),
+                       .table = kAtariControls,
+                       .sound = "atari.wav",
+                       .showsStartAgain = true};
+const PopupKind kHazure{.window = popupWindow("hazure", 0x8080FF),
+                        .table = kHazureControls,
+                        .sound = "hazure.wav",
+                        .showsStartAgain = false};
 
 Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
     : FormWindow(quizWindow, kind.window, kind.table), m_kind(kind), m_quiz(quiz),
@@ -56,7 +74,7 @@ Popup::~Popup() = default;
 
 void Popup::load()
 {
-    if (m_quiz.isTicked("Check1")) {
+    if (m_quiz.isTicked(kSound)) {
         using platform::SoundCommand;
         m_player->setCommand(SoundCommand::Close);
         m_player->setDeviceType(QStringLiteral("waveaudio"));
@@ -74,7 +92,7 @@ void Popup::tick()
     m_closing = true;
     accept();
     if (m_kind.showsStartAgain)
-        m_quiz.show("Command10");
+        m_quiz.show(kStart);
 }
 
 // Only the timer ends a popup. A window manager's close (Alt+F4) would skip atari's return of

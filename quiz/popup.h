@@ -14,6 +14,11 @@ class MMControl;
 
 namespace quiz {
 
+// The quiz's controls that the popups reach: its sound switch, read as a popup loads, and its
+// start button, which atari gives back as it closes.
+inline constexpr char kSound[] = "Check1";
+inline constexpr char kStart[] = "Command10";
+
 // One feedback popup's own data: its window, its controls, its sound and what it does to the
 // quiz as it closes.
 struct PopupKind {
