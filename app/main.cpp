@@ -20,9 +20,9 @@ int main(int argc, char* argv[])
 
     app::Opening opening;
     app::MainWindow* main = nullptr;
-    QObject::connect(&opening, &app::Opening::handOver, [&main] {
+    QObject::connect(&opening, &app::Opening::handOver, [&main, &opening] {
         main = new app::MainWindow;
-        main->load();
+        main->load(&opening);
         main->show();
     });
     opening.show();

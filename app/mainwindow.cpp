@@ -2,6 +2,7 @@
 
 #include "chart.h"
 #include "menu.h"
+#include "opening.h"
 #include "singlecopy.h"
 
 #include "practice/mondai1.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -29,12 +32,13 @@ namespace {
 using namespace form;
 
 constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375, kPanelWidth = 1440;
+constexpr QRgb kBackground = 0xC0C0FF;
 
 // clang-format off
 const Control kControls[] = {
     button("Command1", 2040, 5880, 1335, 375, "４ヒントクイズ"),
     button("Command8", 360, 5880, 1335, 375, "暗記練習"),
-    frame("Frame1", 120, 120, 11415, 5415, "ミレトナ").back(0xC0C0FF),
+    frame("Frame1", 120, 120, 11415, 5415, "ミレトナ").back(kBackground),
 };
 // clang-format on
 
@@ -48,13 +52,11 @@ MainWindow::MainWindow()
     setObjectName(QStringLiteral("zodezazazeve"));
     setWindowTitle(QStringLiteral("ミレトナ"));
     setWindowIcon(form::programIcon());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
-    setPalette(pal);
 
+    // The inside and the status bar show the window's colour, painted below them as in the
+    // other windows; the menu bar keeps the system's look.
     auto* inside = new QWidget(this);
     inside->setObjectName(QStringLiteral("inside"));
-    inside->setAutoFillBackground(true);
     setCentralWidget(inside);
     m_form = new Form(inside, kControls);
     buildChart(m_form->widget("Frame1"));
@@ -71,9 +73,9 @@ MainWindow::MainWindow()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    QWidget::setTabOrder(m_form->widget("Command8"), m_form->widget("Command1"));
-    QWidget::setTabOrder(m_form->widget("Command1"), statusBar());
-    QWidget::setTabOrder(statusBar(), m_form->widget("Frame1"));
+    // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
+    // follow the frame in their own order.
+    m_form->setTabOrder({"Command8", "Command1", "Frame1"});
     m_form->widget("Command8")->setFocus();
 }
 
@@ -113,14 +115,18 @@ void MainWindow::updateClockPanels()
     m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
 }
 
-void MainWindow::load()
+void MainWindow::load(Opening* splash)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("opening") && w->isVisible())
-            w->close();
+    if (splash && splash->isVisible())
+        splash->close();
     if (!singleCopy().acquire())
         platform::fatal(QStringLiteral("すでに実行されています"));
     m_helpfile = QStringLiteral("miretona.chm");
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(event->rect(), QColor(kBackground));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -14,6 +14,8 @@ class Form;
 
 namespace app {
 
+class Opening;
+
 // The main window: the chart in its frame, the two buttons that open the study windows,
 // the menu and the status bar.
 class MainWindow : public QMainWindow {
@@ -21,15 +23,16 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow();
 
-    // The load, before the window is first shown: closes the splash if it is open, ends the
-    // program if another copy runs, and records the help file's name.
-    void load();
+    // The load, before the window is first shown: closes the splash if there is one and it is
+    // open, ends the program if another copy runs, and records the help file's name.
+    void load(Opening* splash = nullptr);
 
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const QString& helpfile() const { return m_helpfile; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildStatusBar();

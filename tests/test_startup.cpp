@@ -33,7 +33,7 @@ private slots:
         app::Opening splash;
         splash.show();
         app::MainWindow main;
-        main.load();
+        main.load(&splash);
         QCOMPARE(seams.boxes.size(), 1);
         QCOMPARE(seams.boxes[0].text, QStringLiteral("すでに実行されています"));
         QCOMPARE(seams.boxes[0].buttons, platform::Buttons::OkOnly);
@@ -47,18 +47,21 @@ private slots:
     void loadClosesTheSplashAndNamesTheHelpFile_data()
     {
         QTest::addColumn<bool>("withSplash");
-        QTest::newRow("splash open") << true;
-        QTest::newRow("no splash") << false;
+        QTest::addColumn<bool>("handedOver"); // the main window is told of the splash
+        QTest::newRow("splash open") << true << true;
+        QTest::newRow("splash not open") << false << true;
+        QTest::newRow("no splash") << false << false;
     }
     void loadClosesTheSplashAndNamesTheHelpFile()
     {
         QFETCH(bool, withSplash);
+        QFETCH(bool, handedOver);
         testsupport::RecordedSeams seams;
         app::Opening splash;
         if (withSplash)
             splash.show();
         app::MainWindow main;
-        main.load();
+        main.load(handedOver ? &splash : nullptr);
         QVERIFY(!splash.isVisible());
         QVERIFY(seams.boxes.isEmpty());
         QCOMPARE(seams.ends, 0);
