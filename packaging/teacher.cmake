@@ -1,0 +1,49 @@
+# What teachers edit, and the data tool they edit it with.
+#
+# The data file and the two sounds are dpkg conffiles under /etc/miretona, so an upgrade keeps
+# a teacher's edits (dpkg asks, or keeps them with --force-confold) and only a purge removes
+# them. The program's folder holds links to them, since the program looks them up there by
+# bare name. A read-only pristine copy of the data file stays in /usr/share/miretona for the
+# editor's "reset to the shipped contents".
+set(MIRETONA_TEACHER_FILES miretonadata.csv atari.wav hazure.wav)
+# /usr keeps its configuration in /etc, any other prefix in <prefix>/etc, as GNUInstallDirs
+# has it; decided at install time, when the prefix (cpack's packaging prefix) is known.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(conf /etc/miretona)
+  else()
+    set(conf \"\${CMAKE_INSTALL_PREFIX}/etc/miretona\")
+  endif()
+  set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MIRETONA_PROGRAM_SUBDIR}\")
+  file(MAKE_DIRECTORY \"\${program}\")
+  foreach(f ${MIRETONA_TEACHER_FILES})
+    file(INSTALL ${MIRETONA_OUT_DIR}/\${f} DESTINATION \"\${conf}\"
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(CREATE_LINK \"\${conf}/\${f}\" \"\${program}/\${f}\" SYMBOLIC)
+  endforeach()
+")
+# Root's, like everything under /usr: no teacher can change it, and dpkg puts it back on upgrade.
+install(FILES ${MIRETONA_OUT_DIR}/shipped/miretonadata.csv DESTINATION ${CMAKE_INSTALL_DATADIR}/miretona)
+
+# miretona-data lives in the program's folder, so that it finds the installed data file where
+# the program does; the command on the PATH is a link to it.
+install(TARGETS miretona-data RUNTIME DESTINATION ${MIRETONA_PROGRAM_SUBDIR})
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(CREATE_LINK ${MIRETONA_BIN_TO_PROGRAM}/miretona-data
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/miretona-data\" SYMBOLIC)
+  set(MIRETONA_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop @ONLY)
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The manual page, compressed as Debian wants it.
+set(MIRETONA_DATA_MAN ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.1.gz)
+add_custom_command(OUTPUT ${MIRETONA_DATA_MAN}
+  COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 > ${MIRETONA_DATA_MAN}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 VERBATIM)
+add_custom_target(miretona_data_man ALL DEPENDS ${MIRETONA_DATA_MAN})
+install(FILES ${MIRETONA_DATA_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The conffiles by name, and a purge that also takes away what the editor leaves beside them.
+set(MIRETONA_TEACHER_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/conffiles ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
