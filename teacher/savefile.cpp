@@ -14,7 +14,25 @@
 namespace teacher {
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The causes a teacher meets, in Japanese; the system's own words for the rest.
+QString systemError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("書き込む権限がありません");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("ディスクがいっぱいです");
+    case EROFS:
+        return QStringLiteral("読み取り専用の場所です");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きに失敗しました");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
 
 // Writes all of bytes to fd, through short writes.
 bool writeAll(int fd, const QByteArray& bytes)
@@ -79,7 +97,8 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
     QByteArray temp = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("一時ファイルを作れません（%1）。").arg(systemError(errno));
+        return QStringLiteral("一時ファイルを作れません（%1）。元のファイルはそのままです。")
+            .arg(systemError(errno));
     auto fail = [&](const QString& what, int error) {
         ::close(fd);
         ::unlink(temp.constData());

@@ -1,0 +1,473 @@
+#include "teacher/check.h"
+#include "teacher/editor.h"
+#include "teacher/savefile.h"
+#include "teacher/writer.h"
+
+#include "data/loaddata.h"
+#include "form/fonts.h"
+#include "seams.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using data::Encoding;
+
+namespace {
+
+const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A folder of this test's own holding a copy of the shipped data file.
+QString freshFolder(const char* name)
+{
+    const QString dir = testsupport::scratch() + QLatin1Char('/') + QLatin1String(name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile::copy(kShipped, dir + QStringLiteral("/miretonadata.csv"));
+    QFile::setPermissions(dir + QStringLiteral("/miretonadata.csv"), QFile::ReadOwner | QFile::WriteOwner);
+    return dir;
+}
+
+QStringList namesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// An administrator passes every permission check; a teacher does not. As root, the checks
+// below are made as a teacher would meet them, by giving up for good the capabilities that
+// override file permissions (the rest of this test program needs none of them).
+void meetPermissionsAsATeacher()
+{
+    if (::geteuid() != 0)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    QCOMPARE(::syscall(SYS_capget, &header, caps), 0L);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        caps[0].effective &= ~(1u << cap);
+        caps[0].permitted &= ~(1u << cap);
+    }
+    QCOMPARE(::syscall(SYS_capset, &header, caps), 0L);
+}
+
+// The grid's cell for a record and field: records 2 onward are rows 0 onward.
+QTableWidgetItem* gridCell(teacher::Editor& e, int record, int field)
+{
+    return e.findChild<QTableWidget*>(QStringLiteral("grid"))->item(record - 2, field - 1);
+}
+
+void trigger(teacher::Editor& e, const char* action)
+{
+    auto* a = e.findChild<QAction*>(QString::fromLatin1(action));
+    QVERIFY2(a, action);
+    a->trigger();
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        form::setUpApplication(*qApp);
+        teacher::Editor::setShippedFile(kShipped);
+    }
+
+    void roundTrip_data();
+    void roundTrip();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+    void editSaveReopen();
+    void undoAndReset();
+    void findingJumpsToItsCell();
+    void changedOnDiskIsNoticed_data();
+    void changedOnDiskIsNoticed();
+    void failedWriteLeavesOldFile_data();
+    void failedWriteLeavesOldFile();
+    void installedLinkKeepsPointingAtItsFile();
+    void fileNotWritableOpensReadOnly();
+};
+
+// Texts that break naive writers, each put into every kind of cell and read back by the
+// pupils' own loader exactly as the editor showed it.
+void TestEditor::roundTrip_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("text");
+    struct Row {
+        const char* name;
+        QString text;
+    };
+    const Row rows[] = {
+        {"commas", u"塩化ナトリウム,食塩,NaCl"_s},
+        {"quotes without comma", u"「はい」と\"言う\"こと"_s},
+        {"CR LF inside", u"一行目\r\n二行目"_s},
+        {"bare LF and CR", u"上\n中\r下"_s},
+        {"ideographic spaces", u"\u3000前後に全角の空白\u3000"_s},
+        {"blanks at the ends", u"  前後の空白  "_s},
+        {"0x5C trail bytes", u"ソ表能十申予"_s},
+        {"backslash", u"C:\\data\\x"_s},
+        {"half-width katakana", u"ｴｷﾀｲﾉﾋﾞｰｶｰ"_s},
+        {"NEC specials", u"①②Ⅰ㈱№∑"_s},
+        {"IBM extensions", u"纊褜鍈ⅰ￢"_s},
+        {"empty", QString()},
+    };
+    for (Encoding enc : {Encoding::Cp932, Encoding::Utf8})
+        for (const Row& r : rows)
+            QTest::addRow("%s %s", enc == Encoding::Cp932 ? "Shift_JIS" : "UTF-8", r.name) << enc << r.text;
+    QTest::newRow("UTF-8 beyond Shift_JIS") << Encoding::Utf8 << u"🧪 €ẞ"_s;
+}
+
+void TestEditor::roundTrip()
+{
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, text);
+    const teacher::CheckResult shipped = teacher::checkFile(kShipped);
+    data::DataTable table;
+    for (int r = 1; r <= 8; ++r)
+        for (int f = 1; f <= 10; ++f)
+            table.setCell(r, f, shipped.table->cell(r, f));
+    // A heading, a name, a one-line value and the last field of a record.
+    const int cells[][2] = {{1, 4}, {3, 1}, {4, 5}, {8, 10}};
+    for (const auto& c : cells)
+        table.setCell(c[0], c[1], text);
+    const teacher::Written w = teacher::writeRecords(table, 8, encoding);
+    QVERIFY(w.refusals.empty());
+    QVERIFY(w.bytes.endsWith("\r\n"));
+    const QString dir = freshFolder("roundtrip");
+    writeBytes(dir + QStringLiteral("/miretonadata.csv"), w.bytes);
+
+    data::setDataFolder(dir);
+    data::DataTable pupils;
+    qint16 nrec = 0;
+    const data::ReadReport report = data::loaddata(pupils, nrec);
+    data::setDataFolder({});
+    QCOMPARE(report.stop, data::StopReason::EndOfFile);
+    QCOMPARE(report.encoding, encoding);
+    QCOMPARE(nrec, qint16(8));
+
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
+    QCOMPARE(editor.encoding(), encoding);
+    for (int r = 1; r <= 8; ++r)
+        for (int f = 1; f <= 10; ++f) {
+            QCOMPARE(pupils.cell(r, f), table.cell(r, f));
+            QCOMPARE(editor.cell(r, f), table.cell(r, f));
+            if (r >= 2)
+                QCOMPARE(gridCell(editor, r, f)->text(), table.cell(r, f));
+        }
+    // Saving again changes no byte.
+    QVERIFY(editor.saveAs(dir + QStringLiteral("/again.csv")));
+    QCOMPARE(readAll(dir + QStringLiteral("/again.csv")), w.bytes);
+}
+
+void TestEditor::refusedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("yen sign") << u"100¥"_s << u"「¥」（U+00A5）"_s;
+    QTest::newRow("emoji") << u"試験管🧪"_s << u"「🧪」（U+1F9EA）"_s;
+    QTest::newRow("replacement character") << u"読めない\uFFFD"_s << u"（U+FFFD）"_s;
+    QTest::newRow("quote with a comma") << u"\"a\",b"_s << u"「\"」"_s;
+}
+
+// A cell that cannot be written so that it reads back the same stops the save before any
+// byte is written, naming the cell and the character.
+void TestEditor::refusedBeforeWriting()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, says);
+    const QString dir = freshFolder("refused");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.setCell(3, 5, text);
+    QVERIFY(!editor.save());
+    QCOMPARE(seams.boxes.size(), 1);
+    const QString box = seams.boxes.front().text;
+    QVERIFY2(box.contains(u"記録3（砂糖水）の項目5「性質」"_s) && box.contains(says), qPrintable(box));
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(namesIn(dir), QStringList{QStringLiteral("miretonadata.csv")});
+    // The finding marks the cell until it is fixed.
+    editor.recheckNow();
+    const auto& found = editor.findings();
+    QVERIFY(std::any_of(found.begin(), found.end(), [](const teacher::Finding& f) {
+        return f.kind == teacher::FindingKind::Unwritable && f.record == 3 && f.field == 5;
+    }));
+    QVERIFY(gridCell(editor, 3, 5)->background().style() != Qt::NoBrush);
+}
+
+// Through the widgets: choose a cell, type into the cell box, save with the menu, open again.
+void TestEditor::editSaveReopen()
+{
+    const QString dir = freshFolder("edit");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    grid->setCurrentCell(0, 2); // 食塩水, field 3
+    auto* box = editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"));
+    QCOMPARE(box->toPlainText(), u"無色透明"_s);
+    box->setFocus();
+    box->selectAll();
+    // Japanese comes in as an input method's commit, as it does from a real keyboard.
+    QInputMethodEvent typed;
+    typed.setCommitString(u"うすい青色"_s);
+    QApplication::sendEvent(box, &typed);
+    QCOMPARE(gridCell(editor, 2, 3)->text(), u"うすい青色"_s);
+    QVERIFY(editor.windowTitle().startsWith(u'*'));
+    trigger(editor, "save");
+    QVERIFY2(seams.boxes.isEmpty(), seams.boxes.isEmpty() ? "" : qPrintable(seams.boxes.front().text));
+    QVERIFY(!editor.windowTitle().startsWith(u'*'));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    QCOMPARE(namesIn(dir),
+             (QStringList{QStringLiteral("miretonadata.csv"), QStringLiteral("miretonadata.csv.bak")}));
+
+    const QByteArray after = readAll(file);
+    QVERIFY(after.startsWith(
+        "\"\x90\x85\x97\x6e\x89\x74\x82\xcc\x96\xbc\x91\x4f\",")); // "水溶液の名前", in Shift_JIS
+    QCOMPARE(after.count("\r\n"), 8);
+    QCOMPARE(after.count('\n'), 8);
+    teacher::Editor reopened;
+    QVERIFY(reopened.openFile(file));
+    QCOMPARE(reopened.cell(2, 3), u"うすい青色"_s);
+    QCOMPARE(reopened.cell(2, 4), editor.cell(2, 4));
+}
+
+void TestEditor::undoAndReset()
+{
+    const QString dir = freshFolder("undo");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.setCell(5, 3, u"赤色"_s);
+    editor.setCell(1, 2, u"溶けているもの"_s);
+    trigger(editor, "undo");
+    QCOMPARE(editor.cell(1, 2), u"溶質（状態）"_s);
+    QCOMPARE(editor.cell(5, 3), u"赤色"_s);
+    trigger(editor, "undo");
+    QCOMPARE(editor.cell(5, 3), u"青色透明"_s);
+    QVERIFY(!editor.isModified());
+    trigger(editor, "redo");
+    QCOMPARE(editor.cell(5, 3), u"赤色"_s);
+
+    // Reset asks first; "no" changes nothing, "yes" puts the shipped texts back, undoably.
+    seams.answer = platform::Answer::No;
+    trigger(editor, "reset");
+    QCOMPARE(seams.boxes.size(), 1);
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNo);
+    QCOMPARE(editor.cell(5, 3), u"赤色"_s);
+    seams.answer = platform::Answer::Yes;
+    trigger(editor, "reset");
+    QCOMPARE(editor.cell(5, 3), u"青色透明"_s);
+    QCOMPARE(gridCell(editor, 5, 3)->text(), u"青色透明"_s);
+    trigger(editor, "undo");
+    QCOMPARE(editor.cell(5, 3), u"赤色"_s);
+}
+
+// A finding chosen in the list puts the grid on its cell, and the cell is marked.
+void TestEditor::findingJumpsToItsCell()
+{
+    const QString dir = freshFolder("jump");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("check/wrong_name.csv")), file));
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    auto* list = editor.findChild<QListWidget*>(QStringLiteral("findings"));
+    QListWidgetItem* wrong = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(u"「砂糖水」のはず"_s))
+            wrong = list->item(i);
+    QVERIFY(wrong);
+    QVERIFY(gridCell(editor, 3, 1)->background().style() != Qt::NoBrush);
+    QVERIFY(gridCell(editor, 3, 2)->background().style() == Qt::NoBrush);
+    list->setCurrentItem(wrong);
+    emit list->itemActivated(wrong);
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), 0);
+    QCOMPARE(editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"))->toPlainText(), u"砂糖"_s);
+    // Fixed, the finding goes.
+    editor.setCell(3, 1, u"砂糖水"_s);
+    editor.recheckNow();
+    QVERIFY(gridCell(editor, 3, 1)->background().style() == Qt::NoBrush);
+}
+
+void TestEditor::changedOnDiskIsNoticed_data()
+{
+    QTest::addColumn<platform::Answer>("answer");
+    QTest::newRow("keep the other change") << platform::Answer::No;
+    QTest::newRow("overwrite it") << platform::Answer::Yes;
+}
+
+void TestEditor::changedOnDiskIsNoticed()
+{
+    QFETCH(platform::Answer, answer);
+    const QString dir = freshFolder("changed");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.setCell(2, 3, u"白色"_s);
+    // Someone else saves the file meanwhile, keeping its size: the first 無色 becomes 青色.
+    QByteArray other = readAll(file);
+    const qsizetype at = other.indexOf("\x96\xb3\x90\x46");
+    QVERIFY(at > 0);
+    other.replace(at, 4, "\x90\xc2\x90\x46");
+    writeBytes(file, other);
+    seams.answer = answer;
+    const bool saved = editor.save();
+    QCOMPARE(seams.boxes.size(), 1);
+    QVERIFY(seams.boxes.front().text.contains(u"ほかのプログラムで変更されています"_s));
+    QCOMPARE(saved, answer == platform::Answer::Yes);
+    if (saved) {
+        QCOMPARE(readAll(file + QStringLiteral(".bak")), other);
+        QVERIFY(readAll(file) != other);
+    } else {
+        QCOMPARE(readAll(file), other);
+        QVERIFY(!QFile::exists(file + QStringLiteral(".bak")));
+    }
+}
+
+void TestEditor::failedWriteLeavesOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full") << QStringLiteral("full");
+    QTest::newRow("read-only folder") << QStringLiteral("readonly");
+}
+
+// A full disk is a file-size limit here (writes past it fail as on a full disk, without
+// needing a small file system); a read-only folder takes no temporary file.
+void TestEditor::failedWriteLeavesOldFile()
+{
+    QFETCH(QString, how);
+    const QString dir = freshFolder(how == u"full" ? "full" : "readonly");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    writeBytes(file + QStringLiteral(".bak"), "older");
+    const QByteArray before = readAll(file);
+    const QStringList names = namesIn(dir);
+    const QByteArray bigger = before + QByteArray(64 * 1024, 'x');
+    QString error;
+    if (how == u"full") {
+        rlimit was{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = was;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        error = teacher::replaceFile(file, bigger);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+    } else {
+        meetPermissionsAsATeacher();
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        error = teacher::replaceFile(file, bigger);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QVERIFY2(!error.isEmpty(), "the write should have failed");
+    QVERIFY2(error.contains(u"元のファイルはそのままです"_s), qPrintable(error));
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), QByteArray("older"));
+    QCOMPARE(namesIn(dir), names);
+}
+
+// The installed data file is a link into /etc; saving writes the file it points at and
+// leaves the link in place.
+void TestEditor::installedLinkKeepsPointingAtItsFile()
+{
+    const QString dir = freshFolder("link");
+    QDir().mkpath(dir + QStringLiteral("/etc"));
+    QDir().mkpath(dir + QStringLiteral("/program"));
+    const QString real = dir + QStringLiteral("/etc/miretonadata.csv");
+    const QString link = dir + QStringLiteral("/program/miretonadata.csv");
+    QVERIFY(QFile::rename(dir + QStringLiteral("/miretonadata.csv"), real));
+    QVERIFY(QFile::link(real, link));
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(link));
+    editor.setCell(8, 3, u"白くにごった"_s);
+    QVERIFY(editor.save());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    QVERIFY(QFile::exists(real + QStringLiteral(".bak")));
+    QVERIFY(!QFile::exists(link + QStringLiteral(".bak")));
+    teacher::Editor reopened;
+    QVERIFY(reopened.openFile(link));
+    QCOMPARE(reopened.cell(8, 3), u"白くにごった"_s);
+}
+
+void TestEditor::fileNotWritableOpensReadOnly()
+{
+    meetPermissionsAsATeacher();
+    const QString dir = freshFolder("notmine");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray before = readAll(file);
+    testsupport::RecordedSeams seams;
+    {
+        teacher::Editor editor;
+        QVERIFY(editor.openFile(file));
+        QVERIFY(editor.isReadOnly());
+        auto* banner = editor.findChild<QLabel*>(QStringLiteral("banner"));
+        QVERIFY(!banner->isHidden());
+        QVERIFY2(banner->text().contains(u"読み取り専用"_s) && banner->text().contains(u"sudoedit"_s) &&
+                     banner->text().contains(u"別の場所に保存"_s),
+                 qPrintable(banner->text()));
+        QVERIFY(editor.windowTitle().contains(u"読み取り専用"_s));
+        QVERIFY(!editor.findChild<QAction*>(QStringLiteral("save"))->isEnabled());
+        QVERIFY(editor.findChild<QAction*>(QStringLiteral("saveAs"))->isEnabled());
+        editor.setCell(2, 3, u"白色"_s);
+        QVERIFY(!editor.save());
+        QCOMPARE(readAll(file), before);
+        // Saved elsewhere, the copy is the teacher's own and may be written.
+        const QString elsewhere = testsupport::scratch() + QStringLiteral("/elsewhere.csv");
+        QFile::remove(elsewhere);
+        QVERIFY(editor.saveAs(elsewhere));
+        QVERIFY(!editor.isReadOnly());
+        QCOMPARE(teacher::checkFile(elsewhere).table->cell(2, 3), u"白色"_s);
+        seams.answer = platform::Answer::Yes; // close without asking again
+    }
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readAll(file), before);
+}
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"
