@@ -35,6 +35,7 @@ const Control kControls[] = {
 
 Opening::Opening() : FormWindow(nullptr, kWindow, kControls)
 {
+    setAccessibleName(QStringLiteral("ミレトナ")); // a window without a title bar
     QTimer* tick = form().timer("Timer1");
     connect(tick, &QTimer::timeout, this, [this, tick] {
         tick->stop();

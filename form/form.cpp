@@ -3,7 +3,9 @@
 #include "fonts.h"
 #include "icon.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,8 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -252,6 +256,112 @@ void putText(QWidget* w, const QString& text)
     }
 }
 
+// The text a box gives back once it holds text: a multi-line box gives its paragraphs joined
+// by CR LF, whatever line ends went in.
+QString asShown(const Control& c, const QString& text)
+{
+    if (!c.isMultiLine)
+        return text;
+    QTextDocument d;
+    d.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    return d.toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// Something a pupil reads or presses. Lines, shapes and pictures only draw.
+bool isReadable(const Control& c, const QWidget* w)
+{
+    switch (c.kind) {
+    case Kind::TextBox:
+    case Kind::Button:
+    case Kind::CheckBox:
+    case Kind::Frame:
+        return true;
+    case Kind::Label:
+        return !static_cast<const QLabel*>(w)->text().isEmpty();
+    case Kind::Rect:
+    case Kind::RoundRect:
+    case Kind::Line:
+    case Kind::Picture:
+    case Kind::Timer:
+        break;
+    }
+    return false;
+}
+
+std::unordered_map<const QWidget*, const Form*>& hosts()
+{
+    static std::unordered_map<const QWidget*, const Form*> map;
+    return map;
+}
+
+// The window or frame a form is built on, as a screen reader sees it: its children are the
+// controls the covered rule leaves reachable, and nothing else.
+class FormHost : public QAccessibleWidget {
+public:
+    explicit FormHost(QWidget* w) : QAccessibleWidget(w, ownRole(w)) {}
+
+    QAccessible::Role role() const override
+    {
+        const Form* f = Form::of(widget());
+        return f && f->accessibleRole() != QAccessible::NoRole ? f->accessibleRole()
+                                                               : QAccessibleWidget::role();
+    }
+    int childCount() const override { return static_cast<int>(children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QWidget*> c = children();
+        return index >= 0 && index < static_cast<int>(c.size())
+                   ? QAccessible::queryAccessibleInterface(c[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        const std::vector<QWidget*> c = children();
+        const auto it = std::find(c.begin(), c.end(), child->object());
+        return it == c.end() ? -1 : static_cast<int>(it - c.begin());
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (s.isEmpty() && t == QAccessible::Name)
+            if (const auto* g = qobject_cast<const QGroupBox*>(widget()))
+                s = g->title();
+        return s;
+    }
+
+private:
+    static QAccessible::Role ownRole(const QWidget* w)
+    {
+        if (qobject_cast<const QDialog*>(w))
+            return QAccessible::Dialog;
+        if (qobject_cast<const QGroupBox*>(w))
+            return QAccessible::Grouping;
+        return w->isWindow() ? QAccessible::Window : QAccessible::Client;
+    }
+    std::vector<QWidget*> children() const
+    {
+        const Form* f = Form::of(widget());
+        std::vector<QWidget*> c = f ? f->readableControls() : std::vector<QWidget*>();
+        // Children the form did not build (none in the windows as laid out) keep their place.
+        for (QObject* o : widget()->children())
+            if (auto* w = qobject_cast<QWidget*>(o);
+                w && !w->isWindow() && w->isVisible() && !(f && f->owns(w)))
+                c.push_back(w);
+        return c;
+    }
+};
+
+QAccessibleInterface* formHostFactory(const QString& className, QObject* object)
+{
+    auto* w = qobject_cast<QWidget*>(object);
+    // Answered at the object's own class, before the toolkit's interface for a base class.
+    if (!w || className != QLatin1String(object->metaObject()->className()) || !hosts().count(w))
+        return nullptr;
+    return new FormHost(w);
+}
+
 bool isOpaque(const Control& c)
 {
     switch (c.kind) {
@@ -276,6 +386,15 @@ bool isOpaque(const Control& c)
 
 Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m_window(window)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(formHostFactory), true);
+    Q_UNUSED(factoryInstalled);
+    hosts()[window] = this;
+    // With a screen reader running, the toolkit may have made the window's interface already
+    // (its title was set); it is made again, as the form's host.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(window);
+            made && !dynamic_cast<FormHost*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     m_entries.resize(table.size());
     // Built from the bottom of the stack up, so that each control is raised over the ones
     // listed below it.
@@ -297,7 +416,10 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
         if (e.control.kind == Kind::TextBox) {
             e.realised = false;
             e.text = QString::fromUtf8(e.control.text);
+            e.waiting = !e.text.isEmpty();
         }
+        if (*e.control.accessName)
+            e.widget->setAccessibleName(QString::fromUtf8(e.control.accessName));
         e.widget->setObjectName(QString::fromUtf8(e.control.name));
         e.area = e.widget->geometry();
         e.opaque = isOpaque(e.control);
@@ -326,7 +448,41 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     }
 }
 
-Form::~Form() = default;
+Form::~Form()
+{
+    if (auto it = hosts().find(m_window); it != hosts().end() && it->second == this)
+        hosts().erase(it);
+}
+
+const Form* Form::of(const QWidget* host)
+{
+    const auto it = hosts().find(host);
+    return it == hosts().end() ? nullptr : it->second;
+}
+
+bool Form::owns(const QWidget* w) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [w](const Entry& e) { return e.widget == w; });
+}
+
+std::vector<QWidget*> Form::readableControls() const
+{
+    std::vector<QWidget*> out;
+    for (const Entry& e : m_entries)
+        if (e.widget && e.shown && !covered(e) && isReadable(e.control, e.widget))
+            out.push_back(e.widget);
+    // Reading order: by the line a control starts on, then from the left.
+    std::stable_sort(out.begin(), out.end(), [](const QWidget* a, const QWidget* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    return out;
+}
+
+void Form::setAccessibleName(const char* name, const QString& accessibleName)
+{
+    if (QWidget* w = widget(name))
+        w->setAccessibleName(accessibleName);
+}
 
 QWidget* Form::build(const Control& c, QWidget* parent)
 {
@@ -465,13 +621,15 @@ void Form::apply(Entry& e)
 // each property makes the toolkit lay out the box's text again.
 void Form::realise(const Entry& e) const
 {
-    if (e.realised)
-        return;
-    e.realised = true;
-    styleTextBox(e.widget, e.control);
-    if (!e.text.isEmpty())
+    if (!e.realised) {
+        e.realised = true;
+        styleTextBox(e.widget, e.control);
+    }
+    if (e.waiting) {
+        e.waiting = false;
         putText(e.widget, e.text);
-    e.text.clear();
+        e.text.clear();
+    }
 }
 
 void Form::setShown(const char* name, bool shown)
@@ -512,10 +670,14 @@ void Form::setText(const char* name, const QString& text)
     Entry& e = m_entries[i];
     QWidget* w = e.widget;
     if (e.control.kind == Kind::TextBox) {
-        if (e.realised)
+        // Out of sight, the text waits in the form rather than in the box.
+        if (e.shown && !covered(e)) {
+            realise(e);
             putText(w, text);
-        else
+        } else {
+            e.waiting = true;
             e.text = text;
+        }
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
@@ -531,8 +693,10 @@ QString Form::text(const char* name) const
     const int i = indexOf(name);
     if (i < 0)
         return {};
-    realise(m_entries[i]);
-    QWidget* w = m_entries[i].widget;
+    const Entry& e = m_entries[i];
+    if (e.waiting)
+        return asShown(e.control, e.text);
+    QWidget* w = e.widget;
     if (auto* t = qobject_cast<QLineEdit*>(w))
         return t->text();
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))
@@ -582,11 +746,19 @@ void Form::setTabOrder(std::initializer_list<const char*> names, std::initialize
         chain(widget(n));
 }
 
-void Form::focusFirst(std::span<const char* const> names)
+void Form::focusFirst(std::span<const char* const> names, const QString& note)
 {
+    if (m_noted)
+        m_noted->setAccessibleDescription({});
     for (const char* n : names)
         if (isReachable(n)) {
-            widget(n)->setFocus(Qt::OtherFocusReason);
+            QWidget* w = widget(n);
+            if (!note.isEmpty()) {
+                // Before the focus moves, so that the reader finds it as it follows the focus.
+                w->setAccessibleDescription(note);
+                m_noted = w;
+            }
+            w->setFocus(Qt::OtherFocusReason);
             return;
         }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAccessible>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -33,6 +35,7 @@ struct Control {
     const char* name = "";
     int x = 0, y = 0, w = 0, h = 0; // lines: x, y is one end and w, h the other end
     const char* text = "";          // UTF-8
+    const char* accessName = "";    // what a screen reader calls it, when its text does not say
     int backRgb = kNone, foreRgb = kNone;
     double points = 0; // 0: the window's default font
     bool isBold = false;
@@ -58,6 +61,7 @@ struct Control {
     constexpr Control& cancel() { return isCancel = true, *this; }
     constexpr Control& ticked() { return isTicked = true, *this; }
     constexpr Control& hidden() { return startsHidden = true, *this; }
+    constexpr Control& named(const char* n) { return accessName = n, *this; }
 };
 
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
@@ -113,6 +117,12 @@ constexpr Control timer(const char* n, int ms)
     return c;
 }
 
+// A box's text as a screen reader is to say it: the data file breaks lines inside words.
+[[nodiscard]] inline QString oneLine(QString text)
+{
+    return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
 // The widgets built from one table, and the one place that decides what can be reached.
 //
 // Controls are stacked as the table lists them, the first on top. A control whose area is
@@ -121,8 +131,11 @@ constexpr Control timer(const char* n, int ms)
 // reached with Tab, Space or an access key. Its own shown/hidden state is kept apart from
 // that, so it comes back as soon as whatever covers it is hidden.
 //
-// A text box takes its font, colours, settings and text only when it is first seen, or first
-// asked for its text through the form; until then the widget itself holds none of them.
+// The same rule holds on the accessibility bus: a screen reader finds in the window only the
+// controls a pupil can reach, and a text box holds its text only while it can be seen (the
+// form keeps it until then), so that what lies covered, such as the quiz's answer, cannot be
+// read there or announced as it is filled in. A text box also takes its font, colours and
+// settings only when it is first seen.
 class Form : public QObject {
     Q_OBJECT
 public:
@@ -158,11 +171,25 @@ public:
     // Gives the keyboard focus to the first of names that a pupil can reach, if any. A handler
     // that hides or covers the focused control says here where the pupil's work goes on:
     // the focus does not fall through to whatever the tab order happens to put next.
-    void focusFirst(std::span<const char* const> names);
-    void focusFirst(std::initializer_list<const char*> names)
+    // A note is what a screen reader is to say as the focus arrives (a hint just opened); it
+    // stays on that control until the next move.
+    void focusFirst(std::span<const char* const> names, const QString& note = {});
+    void focusFirst(std::initializer_list<const char*> names, const QString& note = {})
     {
-        focusFirst(std::span<const char* const>(names.begin(), names.size()));
+        focusFirst(std::span<const char* const>(names.begin(), names.size()), note);
     }
+    // What a screen reader calls a control (a text box named by its caption, a "→" by its row).
+    void setAccessibleName(const char* name, const QString& accessibleName);
+    // How a screen reader takes the whole window or frame; a feedback popup is an alert.
+    void setAccessibleRole(QAccessible::Role role) { m_role = role; }
+    [[nodiscard]] QAccessible::Role accessibleRole() const { return m_role; }
+    // What a screen reader finds: the controls a pupil can reach that carry something to read
+    // or press (no lines, shapes or pictures), in reading order, top to bottom, left to right.
+    [[nodiscard]] std::vector<QWidget*> readableControls() const;
+    // The form built on host, if any.
+    [[nodiscard]] static const Form* of(const QWidget* host);
+    [[nodiscard]] bool owns(const QWidget* w) const;
+
     // The button answering Esc, if the table has one.
     [[nodiscard]] QWidget* cancelButton() const;
 
@@ -175,8 +202,10 @@ private:
         QRect area; // in the parent's pixels
         bool shown = true;
         bool opaque = false;
-        // Text boxes: whether the box has its look yet, and until then the text it is to show.
+        // Text boxes: whether the box has its look yet, and the text it is to show as soon as it
+        // can be seen.
         mutable bool realised = true;
+        mutable bool waiting = false;
         mutable QString text;
         std::vector<int> coveredBy; // opaque controls above that overlap it
         std::vector<int> covers;    // controls below that it overlaps
@@ -189,6 +218,8 @@ private:
 
     QWidget* m_window;
     std::vector<Entry> m_entries;
+    QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
+    QPointer<QWidget> m_noted;                      // the control carrying the last note
 };
 
 } // namespace form

@@ -31,7 +31,7 @@ const form::WindowSpec kWindow{.name = "mondai1",
 
 constexpr Control caption(const char* name, int y, int h = 255)
 {
-    return textBox(name, 2280, y, 2295, h).readOnly().right().back(kWhite).font(12);
+    return textBox(name, 2280, y, 2295, h).readOnly().right().back(kWhite).font(12).named("項目名");
 }
 constexpr Control value(const char* name, int y)
 {
@@ -50,6 +50,7 @@ constexpr Control reveal(const char* name, int y, int h = 375) { return button(n
 // clang-format off
 const Control kControls[] = {
     textBox("cover", 2160, 480, 9375, 6255, "左のボタンを押して始めましょう。")
+        .named("案内")
         .readOnly()
         .back(0xC0C0FF)
         .fore(0x808080)
@@ -81,7 +82,7 @@ const Control kControls[] = {
     caption("Textd4", 2640),
     caption("Textd3", 2160),
     caption("Textd2", 1680),
-    textBox("Textd1", 2280, 960, 2295, 255).readOnly().right().back(kLightGreen).font(12),
+    textBox("Textd1", 2280, 960, 2295, 255).readOnly().right().back(kLightGreen).font(12).named("項目名"),
     reveal("Command2", 1620),
     reveal("Command3", 2100),
     reveal("Command4", 2580),
@@ -102,6 +103,7 @@ const Control kControls[] = {
     value("Text6", 3600).multiLine(),
     textBox("Text1", 4680, 960, 6735, 255).readOnly().back(kLightGreen).font(12),
     textBox("Text25", 2280, 480, 9135, 330, "ミレトナを答え、「→」ボタンを押して確かめよう。")
+        .named("説明")
         .border()
         .back(0x8080FF)
         .fore(kWhite)
@@ -181,6 +183,21 @@ void Mondai1::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     m_tables.recno = 1;
     getdata2();
+    nameRows();
+}
+
+// A screen reader calls each row's boxes and its "→" by the row's caption, as read from the
+// data file: "溶質（状態）を表示".
+void Mondai1::nameRows()
+{
+    for (const Row& row : kRows) {
+        const QString caption = oneLine(form().text(row.caption));
+        form().setAccessibleName(row.value, caption);
+        if (!row.reveal)
+            continue;
+        form().setAccessibleName(row.reveal, caption + QStringLiteral("を表示"));
+        form().setAccessibleName(row.mask, caption + QStringLiteral("の答えを書く欄"));
+    }
 }
 
 void Mondai1::chooseSolution(qint16 record)

@@ -39,6 +39,7 @@ private:
     void chooseAtRandom();
     [[nodiscard]] bool startQuestion();
     void focusFirstReveal();
+    void nameRows();
 
     data::StudyTables& m_tables;
 };

@@ -38,21 +38,21 @@ constexpr char kAnswer[] = "Text1";
 // clang-format off
 const Control kControls[] = {
     checkBox(kSound, 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
-    textBox(kWaitingRow, 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey),
+    textBox(kWaitingRow, 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey).named("空欄"),
     textBox(kBlockedRow, 240, 5400, 11175, 855, "次のヒントを見てみよう。")
-        .readOnly().centre().back(kWindow).fore(0x008000).font(11.25).bold().hidden(),
+        .named("案内").readOnly().centre().back(kWindow).fore(0x008000).font(11.25).bold().hidden(),
     textBox("Text24", 240, 5400, 11175, 300, "「第１ヒント」　　これでわかれば天才！")
-        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("ヒントの案内").readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     textBox("Text23", 240, 5400, 11175, 300, "「第２ヒント」　　さあ、わかるかな？")
-        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("ヒントの案内").readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     textBox("Text22", 240, 5400, 11175, 300, "「第３ヒント」　　そろそろあてよう！")
-        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("ヒントの案内").readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     textBox(kLastBanner, 240, 5400, 11175, 300, "「第４ヒント」　　これで最後！")
-        .readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("ヒントの案内").readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     button(kStart, 5040, 2820, 1575, 375, "スタート"),
-    textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey),
+    textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey).named("空欄"),
     textBox(kCover, 120, 480, 11415, 4695, "下のボタンを押して始めましょう。")
-        .readOnly().centre().back(kWindow).fore(kGrey),
+        .named("案内").readOnly().centre().back(kWindow).fore(kGrey),
     button(kFirstHint, 5040, 2820, 1575, 375, "第１ヒント"),
     button("Command12", 5040, 2820, 1575, 375, "第２ヒント"),
     button("Command13", 5040, 2820, 1575, 375, "第３ヒント"),
@@ -64,16 +64,16 @@ const Control kControls[] = {
     button("Command4", 5040, 5880, 1455, 375, "硫酸銅水溶液"),
     button("Command3", 3480, 5880, 1455, 375, "炭酸水"),
     button("Command2", 1920, 5880, 1455, 375, "砂糖水"),
-    textBox("Text12", 3120, 960, 2535, 1815).back(kWindow),
-    textBox("Text13", 6000, 960, 2535, 1815).back(kWindow),
-    textBox("Text14", 8880, 960, 2535, 1815).back(kWindow),
-    textBox("Text18", 8880, 3240, 2535, 1815).back(kWindow),
-    textBox("Text17", 6000, 3240, 2535, 1815).back(kWindow),
-    textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow),
-    textBox("Text15", 240, 3240, 2535, 1815).back(kWindow),
-    textBox("Text11", 240, 960, 2535, 1815).back(kWindow),
+    textBox("Text12", 3120, 960, 2535, 1815).back(kWindow).named("伏せたカード2"),
+    textBox("Text13", 6000, 960, 2535, 1815).back(kWindow).named("伏せたカード3"),
+    textBox("Text14", 8880, 960, 2535, 1815).back(kWindow).named("伏せたカード4"),
+    textBox("Text18", 8880, 3240, 2535, 1815).back(kWindow).named("伏せたカード8"),
+    textBox("Text17", 6000, 3240, 2535, 1815).back(kWindow).named("伏せたカード7"),
+    textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow).named("伏せたカード6"),
+    textBox("Text15", 240, 3240, 2535, 1815).back(kWindow).named("伏せたカード5"),
+    textBox("Text11", 240, 960, 2535, 1815).back(kWindow).named("伏せたカード1"),
     textBox(kAnswer, 4800, 120, 5895, 255).readOnly().back(kWhite).fore(0xFF0000).font(12),
-    textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12),
+    textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12).named("項目名"),
     button(kBack, 360, 6480, 1455, 375, "戻る").cancel(),
     textBox("Text2", 360, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text3", 3240, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
@@ -83,16 +83,16 @@ const Control kControls[] = {
     textBox("Text7", 3240, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text8", 6120, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text9", 9000, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
-    textBox("Textd2", 360, 1080, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd3", 3240, 1080, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd4", 6120, 1080, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd5", 9000, 1080, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd6", 360, 3360, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd7", 3240, 3360, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd8", 6120, 3360, 2295, 255).readOnly().back(kWhite).font(12),
-    textBox("Textd9", 9000, 3360, 2295, 255).readOnly().back(kWhite).font(12),
+    textBox("Textd2", 360, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd3", 3240, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd4", 6120, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd5", 9000, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd6", 360, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd7", 3240, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd8", 6120, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd9", 9000, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
     textBox("Text25", 240, 480, 11175, 330, "４つのヒントから、水溶液の名前を当てよう。")
-        .centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("説明").centre().border().back(kBanner).fore(kWhite).font(11.25),
     roundRect("Shape10", 8880, 3240, 2535, 1815).fill(kWindowColour),
     roundRect("Shape9", 6000, 3240, 2535, 1815).fill(kWindowColour),
     roundRect("Shape8", 3120, 3240, 2535, 1815).fill(kWindowColour),
@@ -184,6 +184,9 @@ void Mondai2::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = 1;
     getdata2();
+    // A screen reader calls each card's value by the card's heading, as read from the file.
+    for (std::size_t f = 0; f < std::size(kValues); ++f)
+        m_form.setAccessibleName(kValues[f], oneLine(m_form.text(kCaptions[f])));
 }
 
 void Mondai2::start()
@@ -231,7 +234,10 @@ void Mondai2::openHint(int n)
     }
     for (const char* b : kBanners)
         m_form.setShown(b, std::strcmp(b, h.banner) == 0);
-    m_form.focusFirst(kNextSteps);
+    // The card just opened is told where the focus goes on, since nothing else moves there.
+    m_form.focusFirst(kNextSteps,
+                      QStringLiteral("開いたヒント　%1：%2")
+                          .arg(oneLine(m_form.text(kCaptions[k])), oneLine(m_form.text(kValues[k]))));
 }
 
 void Mondai2::answer(const char* button)

@@ -2,6 +2,7 @@
 
 #include "platform/sound/mmcontrol.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -68,6 +69,16 @@ Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
       m_player(new platform::MMControl(this))
 {
     connect(form().timer("Timer1"), &QTimer::timeout, this, &Popup::tick);
+    // A screen reader says the popup's word as it appears, as it would an alert.
+    setAccessibleName(form().text("Label2"));
+    form().setAccessibleRole(QAccessible::AlertMessage);
+}
+
+void Popup::showEvent(QShowEvent* event)
+{
+    FormWindow::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 Popup::~Popup() = default;

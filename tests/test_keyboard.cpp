@@ -1,3 +1,4 @@
+#include "gui.h"
 #include "testsupport.h"
 
 #include "app/ver.h"
@@ -43,29 +44,6 @@ struct Step {
     const char* hidden; // a control this step must have hidden (a mask, an answer), if any
 };
 
-// Closes each popup as soon as it is up by running its timer out at once: the timing of the
-// popups is tested elsewhere, and a key walk need not wait for it.
-class PopupCloser : public QObject {
-public:
-    PopupCloser()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d == m_last || !d->findChild<QTimer*>(QStringLiteral("Timer1")))
-                return;
-            m_last = d;
-            seen << d->objectName();
-            d->findChild<QTimer*>(QStringLiteral("Timer1"))->start(0);
-        });
-        m_poll.start(1);
-    }
-    QStringList seen;
-
-private:
-    QPointer<QDialog> m_last;
-    QTimer m_poll;
-};
-
 data::StudyTables& tables()
 {
     static data::StudyTables t;
@@ -88,7 +66,7 @@ void walk(form::FormWindow& w, std::initializer_list<Step> steps)
 {
     const form::Form& f = w.form();
     for (const Step& s : steps) {
-        PopupCloser popups;
+        testsupport::ModalWatch popups; // a popup closes at once
         QTest::keyClick(w.windowHandle(), s.key.key, s.key.mods);
         QTRY_VERIFY2(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &w, s.what);
         QCOMPARE(popups.seen, s.popup[0] ? QStringList{QString::fromLatin1(s.popup)} : QStringList());
