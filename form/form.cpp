@@ -694,6 +694,11 @@ QString Form::text(const char* name) const
     if (i < 0)
         return {};
     const Entry& e = m_entries[i];
+    // Asked for, a box takes its look; its text stays in the form until the box can be seen.
+    if (!e.realised) {
+        e.realised = true;
+        styleTextBox(e.widget, e.control);
+    }
     if (e.waiting)
         return asShown(e.control, e.text);
     QWidget* w = e.widget;

@@ -135,7 +135,7 @@ constexpr Control timer(const char* n, int ms)
 // controls a pupil can reach, and a text box holds its text only while it can be seen (the
 // form keeps it until then), so that what lies covered, such as the quiz's answer, cannot be
 // read there or announced as it is filled in. A text box also takes its font, colours and
-// settings only when it is first seen.
+// settings only when it is first seen, or first asked for its text.
 class Form : public QObject {
     Q_OBJECT
 public:
