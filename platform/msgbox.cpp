@@ -3,8 +3,11 @@
 #include "endprogram.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace platform {
 namespace {
@@ -12,6 +15,20 @@ MessageBoxHandler& handler()
 {
     static MessageBoxHandler h;
     return h;
+}
+
+// A window manager cuts a title wider than its window ("mir…ona"), and a short text makes a
+// narrow box: the box is made at least as wide as its title in a bold, somewhat larger font
+// (as title bars use), with room for the title bar's icon and buttons.
+void makeRoomForTitle(QMessageBox& box, const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const int width = QFontMetrics(font).horizontalAdvance(title) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 } // namespace
 
@@ -29,6 +46,7 @@ Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     box.setIcon(icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
+    makeRoomForTitle(box, call.title);
     if (buttons == Buttons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
