@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder and checks its file list and dependencies.
+# Builds the Debian package from a build folder and checks it: its file list and dependencies,
+# lintian's findings, the icons, the command line without a display; installed into a
+# throwaway root, the desktop entry and the AppStream component, and a teacher's edit kept
+# through an upgrade.
 # Usage: tests/package.sh <build folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$out"
+}
+trap cleanup EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/miretona_*.deb)
 fail() { echo "package: FAIL: $*" >&2; exit 1; }
@@ -13,9 +21,12 @@ fail() { echo "package: FAIL: $*" >&2; exit 1; }
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '{print $6}' <<<"$listing")
 for f in ./usr/bin/miretona ./usr/lib/miretona/miretona ./usr/lib/miretona/miretonadata.csv \
-         ./usr/lib/miretona/miretona.chm ./usr/lib/miretona/miretona_wave.so ./usr/lib/miretona/atari.wav ./usr/lib/miretona/hazure.wav \
-         ./usr/share/applications/miretona.desktop ./usr/share/icons/hicolor/32x32/apps/miretona.png \
-         ./usr/share/metainfo/org.miretona.Miretona.metainfo.xml; do
+         ./usr/lib/miretona/miretona.chm ./usr/lib/miretona/modules/miretona_wave.so \
+         ./usr/lib/miretona/atari.wav ./usr/lib/miretona/hazure.wav \
+         ./usr/share/applications/miretona.desktop \
+         ./usr/share/metainfo/org.miretona.Miretona.metainfo.xml \
+         ./usr/share/doc/miretona/copyright ./usr/share/doc/miretona/changelog.gz \
+         ./usr/share/man/man1/miretona.1.gz ./usr/share/man/ja/man1/miretona.1.gz; do
   grep -qx -- "$f" <<<"$files" || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -24,6 +35,15 @@ for d in libqt6widgets6 libqt6gui6 libqt6core6 libqt6multimedia6 qt6-qpa-plugins
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = miretona ] || fail "package name"
+
+# lintian: no error and no warning; the findings we judge not to apply are overridden in
+# the package itself (packaging/debian/lintian-overrides), each with its reason.
+lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$out/lintian" || true
+if grep -E '^[EW]: ' "$out/lintian"; then
+  fail "lintian reports errors or warnings (above)"
+fi
+lintian --show-overrides "$deb" 2>&1 | grep -E '^O: ' | sed 's/ \[.*//' >"$out/overridden" || true
+diff <(printf 'O: miretona: national-encoding\n') "$out/overridden" >&2 || fail "lintian overrides differ from the justified list"
 # The desktop entry starts the program in its own folder.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/miretona.desktop >"$out/entry"
 grep -qx 'Path=/usr/lib/miretona' "$out/entry" || fail "desktop entry's working folder"
@@ -60,6 +80,66 @@ dpkg_root() {
     --force-bad-path "$@" >"$out/dpkg.log" 2>&1 || { cat "$out/dpkg.log" >&2; fail "dpkg $*"; }
 }
 dpkg_root --install "$deb"
+
+# Icons: every size of the desktop's icon theme, and a scalable one.
+for size in 16 32 48 64 128; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/miretona.png
+  file "$icon" | grep -q "PNG image data, $size x $size," || fail "icon ${size}x$size: $(file "$icon")"
+done
+grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/miretona.svg" || fail "no scalable icon"
+
+# The command line answers without a display.
+run_bare() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/miretona" "$@"; }
+help=$(run_bare --help) || fail "--help exited with $?"
+grep -q '^使い方: miretona' <<<"$help" || fail "--help: $help"
+grep -q '不具合の報告先: .*@' <<<"$help" || fail "--help names no address to report to: $help"
+version=$(run_bare --version) || fail "--version exited with $?"
+grep -qx "ミレトナ (miretona) Ver.$(dpkg-deb -f "$deb" Version)" <<<"$(head -n 1 <<<"$version")" ||
+  fail "--version: $version"
+set +e
+run_bare --no-such-option >/dev/null 2>"$out/err"; rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "an unknown option exited with $rc"
+grep -q '^使い方: ' "$out/err" || fail "an unknown option printed no usage"
+set +e
+run_bare >/dev/null 2>"$out/err"; rc=$?
+set -e
+[ "$rc" -eq 1 ] && [ "$(wc -l <"$out/err")" -eq 1 ] || fail "without a display: exit $rc, $(cat "$out/err")"
+
+# The desktop entry starts the program in its own folder: started the way a desktop starts
+# it (in the entry's Path, the entry's Exec), under the root, it runs there.
+entry=$root/usr/share/applications/miretona.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+path_line=$(sed -n 's/^Path=//p' "$entry")
+[ "$path_line" = /usr/lib/miretona ] || fail "desktop entry's working folder: $path_line"
+grep -qx 'Name=ミレトナ' "$entry" || fail "desktop entry's name"
+grep -q '^Categories=.*Education;.*Science;' "$entry" || fail "desktop entry's categories"
+mkdir -m 700 "$out/runtime"
+(cd "$root$path_line" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$out/runtime" \
+  XDG_CACHE_HOME="$out/cache" XDG_CONFIG_HOME="$out/config" "$root$exec_line" >"$out/run.log" 2>&1) &
+pids+=($!)
+started=""
+for _ in $(seq 100); do
+  cwd=$(readlink "/proc/${pids[0]}/cwd" 2>/dev/null || true)
+  [ "$cwd" = "$root/usr/lib/miretona" ] && [ "$(readlink "/proc/${pids[0]}/exe")" = "$root/usr/lib/miretona/miretona" ] &&
+    started=yes && break
+  sleep 0.05
+done
+[ -n "$started" ] || fail "the desktop entry did not start the program in $path_line (cwd ${cwd:-none})"
+sleep 1
+kill -0 "${pids[0]}" 2>/dev/null || fail "the program ended at once: $(cat "$out/run.log")"
+
+# A software centre lists it: appstreamcli compose finds the component with its icon and its
+# Japanese name and summary.
+appstreamcli compose --no-color --origin=miretona --result-root="$out/as" --prefix=/usr "$root" \
+  >"$out/compose.log" 2>&1 || { cat "$out/compose.log" >&2; fail "appstreamcli compose"; }
+catalog=$(zcat "$out"/as/usr/share/swcatalog/xml/miretona.xml.gz)
+grep -q '<id>org.miretona.Miretona</id>' <<<"$catalog" || fail "compose lists no component: $(cat "$out/compose.log")"
+grep -q '<icon type="cached" width="64" height="64">' <<<"$catalog" || fail "the component has no icon"
+grep -q '<name xml:lang="ja">ミレトナ</name>' <<<"$catalog" || fail "no Japanese name"
+grep -q '<summary xml:lang="ja">7つの水溶液の性質を学ぶ理科の学習ソフト</summary>' <<<"$catalog" || fail "no Japanese summary"
+
+# The teacher's files.
 [ "$(readlink "$root/usr/lib/miretona/miretonadata.csv")" = /etc/miretona/miretonadata.csv ] ||
   fail "installed data file is no link to /etc"
 cmp -s "$root/etc/miretona/miretonadata.csv" "$root/usr/share/miretona/miretonadata.csv" ||
