@@ -3,7 +3,7 @@
 # ASan and UBSan, and a short fixed-seed run of the loader fuzzer over its saved inputs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/scripts/deps.sh"
+bash "$here/scripts/deps.sh" test
 bash "$here/scripts/check-format.sh"
 jobs=$(nproc)
 

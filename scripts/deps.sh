@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Installs the Debian packages that are missing, without the packages they only recommend.
+#   scripts/deps.sh run    what building and running the program need (./run.sh)
+#   scripts/deps.sh test   that and what the tests, benchmarks and package check need (./test.sh);
+#                          the default
 set -euo pipefail
-pkgs=(
+run=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6multimedia6
-  libmspack-dev fp-utils fonts-ipafont-gothic
-  xvfb xauth xdotool imagemagick x11-utils
-  libbenchmark-dev clang libclang-rt-14-dev
-  hyperfine time dpkg-dev file qt6-qpa-plugins python3 clang-format
+  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6multimedia6 qt6-qpa-plugins
+  libmspack-dev fonts-ipafont-gothic
+  fp-utils # the help compiler; only its package, not the Pascal compiler it recommends
 )
+test=(
+  xvfb xauth xdotool imagemagick x11-utils
+  libbenchmark-dev clang libclang-rt-14-dev clang-format
+  hyperfine time python3
+  dpkg-dev file lintian appstream appstream-compose
+)
+case "${1:-test}" in
+  run) pkgs=("${run[@]}") ;;
+  test) pkgs=("${run[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
