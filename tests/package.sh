@@ -42,7 +42,7 @@ lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privilege
 if grep -E '^[EW]: ' "$out/lintian"; then
   fail "lintian reports errors or warnings (above)"
 fi
-lintian --show-overrides "$deb" 2>&1 | grep -E '^O: ' | sed 's/ \[.*//' >"$out/overridden" || true
+lintian --show-overrides "$deb" 2>&1 | grep -E '^O: ' | sed 's/ \[.*//' | sort -u >"$out/overridden" || true
 diff <(printf 'O: miretona: national-encoding\n') "$out/overridden" >&2 || fail "lintian overrides differ from the justified list"
 # The desktop entry starts the program in its own folder.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/miretona.desktop >"$out/entry"
