@@ -148,8 +148,9 @@ private:
 // with a 13-pixel line pitch, a box one cell (41 pixels) high holds three whole lines only
 // without a top and bottom inset. The pixel beside each side edge is kept.
 class TextArea : public QPlainTextEdit {
-public:
-    explicit TextArea(QWidget* parent) : QPlainTextEdit(parent)
+    Q_OBJECT // a class name of its own, so that a window can give its boxes their own interface
+        public : explicit TextArea(QWidget* parent)
+        : QPlainTextEdit(parent)
     {
         document()->setDocumentMargin(0);
         setViewportMargins(1, 0, 1, 0);
@@ -267,6 +268,14 @@ QString asShown(const Control& c, const QString& text)
     return d.toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
+// A frame. A class of its own, so that the form's interface for it is asked before the
+// toolkit's for a plain group box.
+class FrameBox : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+};
+
 // Something a pupil reads or presses. Lines, shapes and pictures only draw.
 bool isReadable(const Control& c, const QWidget* w)
 {
@@ -357,9 +366,10 @@ QAccessibleInterface* formHostFactory(const QString& className, QObject* object)
 {
     auto* w = qobject_cast<QWidget*>(object);
     // Answered at the object's own class, before the toolkit's interface for a base class.
-    if (!w || className != QLatin1String(object->metaObject()->className()) || !hosts().count(w))
+    if (!w || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    return new FormHost(w);
+    const auto it = hosts().find(w);
+    return it == hosts().end() || !it->second->answersForHost() ? nullptr : new FormHost(w);
 }
 
 bool isOpaque(const Control& c)
@@ -389,12 +399,7 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     static const bool factoryInstalled = (QAccessible::installFactory(formHostFactory), true);
     Q_UNUSED(factoryInstalled);
     hosts()[window] = this;
-    // With a screen reader running, the toolkit may have made the window's interface already
-    // (its title was set); it is made again, as the form's host.
-    if (QAccessible::isActive())
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(window);
-            made && !dynamic_cast<FormHost*>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    remakeAccessibleUnless<FormHost>(window);
     m_entries.resize(table.size());
     // Built from the bottom of the stack up, so that each control is raised over the ones
     // listed below it.
@@ -522,7 +527,7 @@ QWidget* Form::build(const Control& c, QWidget* parent)
         break;
     }
     case Kind::Frame: {
-        auto* f = new QGroupBox(text, parent);
+        auto* f = new FrameBox(text, parent);
         statedFont(f, c);
         f->setAutoFillBackground(true);
         setColours(f, c, QPalette::Window, QPalette::WindowText);
@@ -777,3 +782,5 @@ QWidget* Form::cancelButton() const
 }
 
 } // namespace form
+
+#include "form.moc"

@@ -117,6 +117,19 @@ constexpr Control timer(const char* n, int ms)
     return c;
 }
 
+// With a screen reader running, the toolkit may have made an object's accessible interface
+// before the factory that knows the object better was installed or told about it (setting a
+// title is enough); the interface is then made again, this time by that factory.
+template <class Wanted>
+void remakeAccessibleUnless(QObject* object)
+{
+    if (!object || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object);
+        made && !dynamic_cast<Wanted*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 // A box's text as a screen reader is to say it: the data file breaks lines inside words.
 [[nodiscard]] inline QString oneLine(QString text)
 {
@@ -180,6 +193,11 @@ public:
     }
     // What a screen reader calls a control (a text box named by its caption, a "→" by its row).
     void setAccessibleName(const char* name, const QString& accessibleName);
+    // Whether the form answers for its host window or frame on the accessibility bus (as a
+    // list of its reachable controls); a frame that shows a screen reader something of its
+    // own, such as the chart as one table, says no.
+    void setAnswersForHost(bool answers) { m_answersForHost = answers; }
+    [[nodiscard]] bool answersForHost() const { return m_answersForHost; }
     // How a screen reader takes the whole window or frame; a feedback popup is an alert.
     void setAccessibleRole(QAccessible::Role role) { m_role = role; }
     [[nodiscard]] QAccessible::Role accessibleRole() const { return m_role; }
@@ -219,7 +237,8 @@ private:
     QWidget* m_window;
     std::vector<Entry> m_entries;
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
-    QPointer<QWidget> m_noted;                      // the control carrying the last note
+    QPointer<QWidget> m_noted;
+    bool m_answersForHost = true; // the control carrying the last note
 };
 
 } // namespace form

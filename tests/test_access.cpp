@@ -151,6 +151,7 @@ private slots:
     void theTreeHoldsWhatCanBeReachedAndNothingElse();
     void theAnswerCannotBeReadOrHeard();
     void anOpenedHintIsNamedByItsHeadingAndTold();
+    void theChartIsOneTable();
     void aPopupIsAnAlertNamedByItsWord_data();
     void aPopupIsAnAlertNamedByItsWord();
 
@@ -417,6 +418,104 @@ void AccessTest::anOpenedHintIsNamedByItsHeadingAndTold()
     QVERIFY(inTree(quiz, QStringLiteral("Command13"))
                 ->text(QAccessible::Description)
                 .startsWith("開いたヒント　"));
+}
+
+// The chart as a screen reader reads it: one table of seven rows and nine columns, headed by
+// the properties and the solutions, in reading order, with nothing but its cells in it.
+void AccessTest::theChartIsOneTable()
+{
+    const auto w = open(QStringLiteral("zodezazazeve"), {});
+    QVERIFY(w);
+    QAccessibleInterface* chart = inTree(w.get(), QStringLiteral("Frame1"));
+    QVERIFY(chart);
+    QCOMPARE(chart->role(), QAccessible::Table);
+    QCOMPARE(chart->text(QAccessible::Name), QStringLiteral("水溶液の性質の表"));
+    QAccessibleTableInterface* table = chart->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(table->columnCount(), 9);
+
+    QAccessibleInterface* first = table->cellAt(0, 0);
+    QVERIFY(first && first->tableCellInterface());
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("塩化ナトリウム（固体）"));
+    QCOMPARE(first->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("溶質（状態）"));
+    QCOMPARE(first->tableCellInterface()->rowHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("食塩水"));
+    QCOMPARE(table->columnDescription(6), QStringLiteral("加熱してかわかす"));
+    QCOMPARE(table->rowDescription(4), QStringLiteral("塩　酸"));
+
+    // Merged cells answer for each cell they span, labels and boxes alike.
+    struct Merged {
+        int row, lastRow, column;
+        const char* text;
+    };
+    for (const Merged& m : {Merged{0, 2, 1, "無色透明"}, Merged{5, 6, 3, "アルカリ性"},
+                            Merged{4, 5, 2, "鼻をさすようなにおい（刺激臭）"},
+                            Merged{4, 5, 6, "何も残らない。"}, Merged{1, 2, 7, "変化なし"}}) {
+        QAccessibleInterface* top = table->cellAt(m.row, m.column);
+        QVERIFY(top);
+        QCOMPARE(table->cellAt(m.lastRow, m.column), top);
+        QCOMPARE(top->text(QAccessible::Name), QString::fromUtf8(m.text));
+        QCOMPARE(top->tableCellInterface()->rowIndex(), m.row);
+        QCOMPARE(top->tableCellInterface()->rowExtent(), m.lastRow - m.row + 1);
+        QCOMPARE(top->tableCellInterface()->columnIndex(), m.column);
+        QVERIFY(chart->indexOfChild(top) >= 0);
+    }
+    // A box is its cell: the focus on it lands in the table.
+    QAccessibleInterface* box =
+        QAccessible::queryAccessibleInterface(w->findChild<QWidget*>(QStringLiteral("Text1")));
+    QCOMPARE(box, table->cellAt(4, 2));
+    QCOMPARE(box->parent(), chart);
+    QVERIFY(box->state().focusable);
+
+    // Reading order: the column headers, then each solution and its row's cells.
+    QStringList read;
+    for (int i = 0; i < chart->childCount(); ++i) {
+        QAccessibleInterface* c = chart->child(i);
+        QVERIFY(c && c->tableCellInterface());
+        QCOMPARE(chart->indexOfChild(c), i);
+        QVERIFY(!c->object() || qobject_cast<QPlainTextEdit*>(c->object())); // no labels, fills or lines
+        QCOMPARE(c->childCount(), 0);
+        QVERIFY2(!c->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(i)));
+        read << c->text(QAccessible::Name);
+    }
+    QCOMPARE(read.size(),
+             9 + 7 + 40); // headers, solutions, and the cells once each however many rows they span
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 9; ++c) {
+            QAccessibleInterface* cell = table->cellAt(r, c);
+            QVERIFY(cell);
+            const QAccessibleTableCellInterface* ci = cell->tableCellInterface();
+            QVERIFY(ci->rowIndex() <= r && r < ci->rowIndex() + ci->rowExtent() && ci->columnIndex() == c);
+        }
+    const QStringList start = {"溶質（状態）",
+                               "色",
+                               "におい",
+                               "性質",
+                               "リトマス紙",
+                               "BTB溶液",
+                               "加熱してかわかす",
+                               "炎色反応",
+                               "その他の性質",
+                               "食塩水",
+                               "塩化ナトリウム（固体）",
+                               "無色透明",
+                               "なし",
+                               "中性",
+                               "変化なし",
+                               "緑　色",
+                               "白い固体（食塩）が残る。",
+                               "黄　色",
+                               "硝酸銀水溶液を加えると、白くにごる。",
+                               "砂糖水",
+                               "砂糖（固体）",
+                               "ねばりけのある物質が残る。",
+                               "変化なし",
+                               "空欄",
+                               "炭酸水"};
+    QCOMPARE(read.mid(0, start.size()), start);
+    QCOMPARE(read.last(), QStringLiteral("二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。"));
 }
 
 void AccessTest::aPopupIsAnAlertNamedByItsWord_data()
