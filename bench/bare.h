@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -35,15 +37,18 @@ struct Blueprint {
     std::vector<Part> parts;
 };
 
+// The stock classes a form's controls are made from, the more derived before the less.
+inline const QMetaObject* const kStockKinds[] = {
+    &QPlainTextEdit::staticMetaObject, &QLineEdit::staticMetaObject, &QPushButton::staticMetaObject,
+    &QCheckBox::staticMetaObject,      &QGroupBox::staticMetaObject, &QLabel::staticMetaObject};
+
 inline Blueprint blueprintOf(const QWidget& window)
 {
     // Children are listed in creation order; a form builds the bottom of the stack first.
     Blueprint b{window.size(), {}};
     for (const QWidget* c : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QMetaObject* stock = &QWidget::staticMetaObject;
-        for (const QMetaObject* m :
-             {&QPlainTextEdit::staticMetaObject, &QLineEdit::staticMetaObject, &QPushButton::staticMetaObject,
-              &QCheckBox::staticMetaObject, &QGroupBox::staticMetaObject, &QLabel::staticMetaObject})
+        for (const QMetaObject* m : kStockKinds)
             if (c->inherits(m->className())) {
                 stock = m;
                 break;
@@ -53,11 +58,42 @@ inline Blueprint blueprintOf(const QWidget& window)
     return b;
 }
 
+// As text, so that a process of its own can build the baseline without building the window:
+// the inside size, then one line per widget: stock class, x, y, width, height, hidden.
+inline std::string toText(const Blueprint& b)
+{
+    std::ostringstream out;
+    out << b.size.width() << ' ' << b.size.height() << '\n';
+    for (const Part& p : b.parts)
+        out << p.kind->className() << ' ' << p.geometry.x() << ' ' << p.geometry.y() << ' '
+            << p.geometry.width() << ' ' << p.geometry.height() << ' ' << int(p.hidden) << '\n';
+    return out.str();
+}
+
+inline Blueprint fromText(const std::string& text)
+{
+    std::istringstream in(text);
+    Blueprint b;
+    int w = 0, h = 0;
+    in >> w >> h;
+    b.size = QSize(w, h);
+    std::string kind;
+    int x = 0, y = 0, hidden = 0;
+    while (in >> kind >> x >> y >> w >> h >> hidden) {
+        const QMetaObject* stock = &QWidget::staticMetaObject;
+        for (const QMetaObject* m : kStockKinds)
+            if (kind == m->className())
+                stock = m;
+        b.parts.push_back({stock, QRect(x, y, w, h), hidden != 0});
+    }
+    return b;
+}
+
 enum class Plainness { SameKinds, PlainWidgets };
 
-inline QDialog* bareDialog(const Blueprint& b, Plainness plainness)
+inline QDialog* bareDialog(const Blueprint& b, Plainness plainness, QWidget* owner = nullptr)
 {
-    auto* d = new QDialog;
+    auto* d = new QDialog(owner);
     d->setFixedSize(b.size);
     for (const Part& p : b.parts) {
         QWidget* c = nullptr;

@@ -1,34 +1,64 @@
 // Baselines built the same way as the program:
 //   startup_baseline bare      a bare Qt window, up to its first frame
-//   startup_baseline main N    a main window with a menu bar, a status bar and N plain widgets
+//   startup_baseline main N [BLUEPRINT]
+//                              a main window with a menu bar, a status bar and N plain widgets,
+//                              two of them buttons where the program has its two; with a
+//                              blueprint (bench/bare.h, from `startup_probe blueprint`), each
+//                              button opens a modal bare dialog of those widgets, as the
+//                              program's buttons open the study windows
+#include "bare.h"
 #include "firstframe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "main") == 0) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 100;
+        std::unique_ptr<bench::Blueprint> blueprint;
+        if (argc > 3) {
+            QFile file(QString::fromLocal8Bit(argv[3]));
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            blueprint = std::make_unique<bench::Blueprint>(bench::fromText(file.readAll().toStdString()));
+        }
         QMainWindow main;
         main.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Exit"));
         main.menuBar()->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
         main.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("date")));
         auto* inside = new QWidget;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count - 2; ++i) {
             auto* l = new QLabel(QStringLiteral("label %1").arg(i), inside);
             l->setGeometry((i % 10) * 78, (i / 10) * 30, 76, 28);
         }
+        // The program's two buttons, at the same places.
+        for (const QRect& place : {QRect(136, 392, 89, 25), QRect(24, 392, 89, 25)}) {
+            auto* b = new QPushButton(QStringLiteral("open"), inside);
+            b->setGeometry(place);
+            QObject::connect(b, &QPushButton::clicked, &main, [&main, &blueprint] {
+                if (!blueprint)
+                    return;
+                std::unique_ptr<QDialog> d(bench::bareDialog(*blueprint, bench::Plainness::SameKinds, &main));
+                d->exec();
+            });
+        }
         main.setCentralWidget(inside);
         main.resize(780, 480);
-        QuitAfterFirstPaint quit(&main);
+        // Without a blueprint it only starts, and ends at its first frame.
+        std::unique_ptr<QuitAfterFirstPaint> quit;
+        if (!blueprint)
+            quit = std::make_unique<QuitAfterFirstPaint>(&main);
         main.show();
         return QApplication::exec();
     }

@@ -2,18 +2,28 @@
 //   startup_probe splash   process start to the splash's first painted frame
 //   startup_probe main     building, loading and painting the main window
 //   startup_probe count    prints how many widgets the main window has (for the baseline)
+//   startup_probe blueprint quiz|practice
+//                          prints the study window's widgets as loaded, for the baseline's
+//                          bare dialog of the same widgets (bench/bare.h)
+#include "bare.h"
 #include "firstframe.h"
 
 #include "app/mainwindow.h"
 #include "app/opening.h"
 
+#include "data/loaddata.h"
+#include "data/studytables.h"
 #include "form/fonts.h"
+#include "practice/mondai1.h"
+#include "quiz/mondai2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -26,6 +36,23 @@ int main(int argc, char* argv[])
         QuitAfterFirstPaint quit(&opening);
         opening.show();
         return QApplication::exec();
+    }
+    if (std::strcmp(mode, "blueprint") == 0) {
+        data::setDataFolder(QDir::currentPath()); // run from the program's own folder
+        data::StudyTables tables;
+        const bool quiz = argc > 2 && std::strcmp(argv[2], "quiz") == 0;
+        std::unique_ptr<form::FormWindow> w;
+        if (quiz) {
+            auto q = std::make_unique<quiz::Mondai2>(nullptr, tables);
+            q->load();
+            w = std::move(q);
+        } else {
+            auto p = std::make_unique<practice::Mondai1>(nullptr, tables);
+            p->load();
+            w = std::move(p);
+        }
+        std::fputs(bench::toText(bench::blueprintOf(*w)).c_str(), stdout);
+        return 0;
     }
     app::MainWindow main;
     if (std::strcmp(mode, "count") == 0) {

@@ -13,7 +13,7 @@ run=(
 test=(
   xvfb xauth xdotool imagemagick x11-utils
   libbenchmark-dev clang libclang-rt-14-dev clang-format
-  hyperfine time python3
+  python3 dbus-daemon libxcb-damage0-dev libxcb-xtest0-dev # bench/startup.sh and its X client
   dpkg-dev file lintian appstream appstream-compose
 )
 case "${1:-test}" in
