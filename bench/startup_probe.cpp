@@ -27,6 +27,7 @@
 
 int main(int argc, char* argv[])
 {
+    form::startFontSetUp(); // as the program starts
     QApplication app(argc, argv);
     form::setUpApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);
