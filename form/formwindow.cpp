@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace form {
 namespace {
@@ -81,7 +84,15 @@ void FormWindow::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void FormWindow::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), m_background); }
+void FormWindow::afterFirstFrame(std::function<void()> work) { m_afterFirstFrame = std::move(work); }
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(event->rect(), m_background);
+    // The frame is sent to the screen once every widget has painted, before posted events run.
+    if (m_afterFirstFrame)
+        QTimer::singleShot(0, this, std::exchange(m_afterFirstFrame, {}));
+}
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
 {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <span>
 
 namespace form {
@@ -38,6 +39,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Runs `work` once, on the turn of the event loop after the window's first frame has gone to
+    // the screen: for work the pupil should not wait for but that would slow the opening down.
+    void afterFirstFrame(std::function<void()> work);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,6 +52,7 @@ private:
     bool m_frameless;
     QColor m_background;
     QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
+    std::function<void()> m_afterFirstFrame;
 };
 
 } // namespace form

@@ -155,6 +155,42 @@ private slots:
         QVERIFY(plain.isVisible());
     }
 
+    // Work put off until the window is on screen runs once, after the first paint, and not
+    // at all for a window that is never shown.
+    void workAfterTheFirstFrameRunsOnceAfterItsPaint()
+    {
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } watch;
+        int runs = 0, paintsBefore = -1;
+        {
+            form::FormWindow never(nullptr, kWindow, kTable);
+            never.afterFirstFrame([&runs] { ++runs; });
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0);
+
+        form::FormWindow window(nullptr, kWindow, kTable);
+        window.installEventFilter(&watch);
+        window.afterFirstFrame([&] {
+            ++runs;
+            paintsBefore = watch.paints;
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(runs, 1);
+        QVERIFY(paintsBefore >= 1);
+        window.repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 1);
+    }
+
     void textsAreLiteralAndKeepTheirLineEnds()
     {
         Probe p;
