@@ -4,9 +4,12 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 // Ends the process right after the watched window has painted for the first time (its frame sent
 // to the X server), so that a whole-process count or timing covers start-up up to the first frame
@@ -28,4 +31,56 @@ protected:
         }
         return false;
     }
+};
+
+// The same for the first window other than `opener` to paint: the study window a button of
+// the opener opens.
+class QuitAfterNextWindowsFirstPaint : public QObject {
+public:
+    explicit QuitAfterNextWindowsFirstPaint(QWidget* opener) : m_opener(opener)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched != m_opener && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_opener;
+};
+
+// Runs `then` `delayMs` after the window's first paint (its frame sent), once whatever else
+// the window had to draw has been drawn: where a pupil would click.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* watched, std::function<void()> then, int delayMs = 500)
+        : m_then(std::move(then)), m_delayMs(delayMs)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(m_delayMs, this, m_then);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    int m_delayMs;
 };

@@ -6,6 +6,9 @@
 //                              blueprint (bench/bare.h, from `startup_probe blueprint`), each
 //                              button opens a modal bare dialog of those widgets, as the
 //                              program's buttons open the study windows
+//   startup_baseline open N BLUEPRINT
+//                              the same, its first button clicked once it is drawn, ending at
+//                              the dialog's first frame (for callgrind: --toggle-collect=openBareDialog)
 #include "bare.h"
 #include "firstframe.h"
 
@@ -21,10 +24,20 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+// Not inlined, so that callgrind can count it alone.
+[[gnu::noinline]] void openBareDialog(const bench::Blueprint& blueprint, QWidget* owner)
+{
+    std::unique_ptr<QDialog> d(bench::bareDialog(blueprint, bench::Plainness::SameKinds, owner));
+    d->exec();
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "main") == 0) {
+    const bool open = argc > 1 && std::strcmp(argv[1], "open") == 0;
+    if (open || (argc > 1 && std::strcmp(argv[1], "main") == 0)) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 100;
         std::unique_ptr<bench::Blueprint> blueprint;
         if (argc > 3) {
@@ -47,18 +60,23 @@ int main(int argc, char* argv[])
             auto* b = new QPushButton(QStringLiteral("open"), inside);
             b->setGeometry(place);
             QObject::connect(b, &QPushButton::clicked, &main, [&main, &blueprint] {
-                if (!blueprint)
-                    return;
-                std::unique_ptr<QDialog> d(bench::bareDialog(*blueprint, bench::Plainness::SameKinds, &main));
-                d->exec();
+                if (blueprint)
+                    openBareDialog(*blueprint, &main);
             });
         }
         main.setCentralWidget(inside);
         main.resize(780, 480);
         // Without a blueprint it only starts, and ends at its first frame.
         std::unique_ptr<QuitAfterFirstPaint> quit;
+        std::unique_ptr<QuitAfterNextWindowsFirstPaint> quitOpened;
+        std::unique_ptr<AfterFirstPaint> click;
         if (!blueprint)
             quit = std::make_unique<QuitAfterFirstPaint>(&main);
+        if (open && blueprint) {
+            quitOpened = std::make_unique<QuitAfterNextWindowsFirstPaint>(&main);
+            auto* button = inside->findChild<QPushButton*>();
+            click = std::make_unique<AfterFirstPaint>(&main, [button] { button->click(); });
+        }
         main.show();
         return QApplication::exec();
     }

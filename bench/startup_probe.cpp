@@ -2,6 +2,10 @@
 //   startup_probe splash   process start to the splash's first painted frame
 //   startup_probe main     building, loading and painting the main window
 //   startup_probe count    prints how many widgets the main window has (for the baseline)
+//   startup_probe open quiz|practice
+//                          the main window shown, then its button's click to the study window's
+//                          first painted frame (for callgrind: --toggle-collect=quiz::openMondai2
+//                          or practice::openMondai1)
 //   startup_probe blueprint quiz|practice
 //                          prints the study window's widgets as loaded, for the baseline's
 //                          bare dialog of the same widgets (bench/bare.h)
@@ -19,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdio>
@@ -54,6 +59,25 @@ int main(int argc, char* argv[])
         }
         std::fputs(bench::toText(bench::blueprintOf(*w)).c_str(), stdout);
         return 0;
+    }
+    if (std::strcmp(mode, "open") == 0) {
+        // As the program runs: the splash, its hand-over, the main window, then the click.
+        data::setDataFolder(QDir::currentPath());
+        const bool quiz = argc > 2 && std::strcmp(argv[2], "quiz") == 0;
+        app::Opening opening;
+        std::unique_ptr<app::MainWindow> main;
+        std::unique_ptr<QuitAfterNextWindowsFirstPaint> quit;
+        std::unique_ptr<AfterFirstPaint> click;
+        QObject::connect(&opening, &app::Opening::handOver, [&] {
+            main = std::make_unique<app::MainWindow>();
+            auto* button = main->findChild<QPushButton*>(QLatin1String(quiz ? "Command1" : "Command8"));
+            click = std::make_unique<AfterFirstPaint>(main.get(), [button] { button->click(); });
+            main->load();
+            quit = std::make_unique<QuitAfterNextWindowsFirstPaint>(main.get());
+            main->show();
+        });
+        opening.show();
+        return QApplication::exec();
     }
     app::MainWindow main;
     if (std::strcmp(mode, "count") == 0) {
