@@ -341,16 +341,17 @@ private:
         QStringDecoder decoder("CP932", QStringConverter::Flag::Stateless);
         if (!decoder.isValid())
             decoder = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
-        QByteArray all;
-        all.reserve(2 * kLeads * kTrails);
+        QByteArray all(2 * kLeads * kTrails, Qt::Uninitialized);
+        char* pair = all.data();
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
             for (int trail = 0x40; trail <= 0xFC; ++trail) {
                 if (isCp932Lead(uchar(lead)) && isCp932Trail(uchar(trail))) {
-                    all += char(lead);
-                    all += char(trail);
+                    *pair++ = char(lead);
+                    *pair++ = char(trail);
                 }
             }
         }
+        Q_ASSERT(pair == all.data() + all.size());
         const QString text = decoder.isValid() ? decoder.decode(all) : QString();
         for (qsizetype k = 0; k < qsizetype(m_chars.size()); ++k) {
             // Every well-formed pair is one character; should the converter ever disagree, ask it
@@ -516,6 +517,8 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
     report.byteOffset = start + in.consumed();
     return report;
 }
+
+void prepareReading() { (void)Cp932Pairs::instance(); }
 
 QString dataFolder()
 {
