@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
             main = std::make_unique<app::MainWindow>();
             auto* button = main->findChild<QPushButton*>(QLatin1String(quiz ? "Command1" : "Command8"));
             click = std::make_unique<AfterFirstPaint>(main.get(), [button] { button->click(); });
-            main->load();
+            main->load(&opening);
             quit = std::make_unique<QuitAfterNextWindowsFirstPaint>(main.get());
             main->show();
         });
