@@ -15,6 +15,8 @@ test=(
   libbenchmark-dev clang libclang-rt-14-dev clang-format
   python3 dbus-daemon libxcb-damage0-dev libxcb-xtest0-dev # bench/startup.sh and its X client
   dpkg-dev file lintian appstream appstream-compose
+  # the accessibility bus run: a session bus, the desktop's accessibility bus and a client
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 case "${1:-test}" in
   run) pkgs=("${run[@]}") ;;
