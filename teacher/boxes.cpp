@@ -112,8 +112,8 @@ std::vector<Box> allBoxes()
     return all;
 }
 
-// One form per box, each on a window of the study windows' size that is never put on the
-// screen: shown to the toolkit, so that its boxes lay out their text as on screen.
+// One form per kind of box, each on a window of the study windows' size that is shown to the
+// toolkit but never put on the screen, so that its boxes lay out their text as on screen.
 struct BoxMeter::Impl {
     struct Built {
         std::unique_ptr<QWidget> window;
@@ -135,9 +135,9 @@ struct BoxMeter::Impl {
         b->table[0] = spec;
         b->table[0].name = "box";
         b->window = std::make_unique<QWidget>();
-        b->window->setAttribute(Qt::WA_DontShowOnScreen);
         b->window->resize(form::px(kWindowWidth), form::px(kWindowHeight));
         b->form = new form::Form(b->window.get(), b->table);
+        b->window->setAttribute(Qt::WA_DontShowOnScreen);
         b->window->show();
         built.push_back(std::move(b));
         return *built.back();
@@ -150,8 +150,8 @@ BoxMeter::~BoxMeter() = default;
 Fit BoxMeter::measure(const Box& box, const QString& text)
 {
     Impl::Built& b = m_impl->buildFor(box.spec);
-    b.form->setText("box", text);
     QWidget* w = b.form->widget("box");
+    // A one-line box is measured with its font and margins; only a multi-line box needs the text.
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
             return Fit::LineHidden;
@@ -166,6 +166,7 @@ Fit BoxMeter::measure(const Box& box, const QString& text)
     auto* area = qobject_cast<QPlainTextEdit*>(w);
     if (!area)
         return Fit::Whole;
+    b.form->setText("box", text);
     // A box shows as many lines as fit in its height, and at least its first line: a row box
     // one line high may clip the foot of its line, as the windows are laid out.
     const QTextDocument* doc = area->document();

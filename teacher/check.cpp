@@ -166,8 +166,9 @@ bool looksLikeEucJp(QByteArrayView bytes)
 
 class Checker {
 public:
-    explicit Checker(CheckResult& r)
-        : m_r(r), m_lines(r.bytes, r.report.encoding, r.byteOrderMark ? 3 : 0), m_table(*r.table)
+    Checker(CheckResult& r, Measure measure)
+        : m_r(r), m_measure(measure), m_lines(r.bytes, r.report.encoding, r.byteOrderMark ? 3 : 0),
+          m_table(*r.table)
     {
     }
 
@@ -180,7 +181,8 @@ public:
         fieldCounts();
         stopped();
         records();
-        fits();
+        if (m_measure == Measure::Boxes)
+            fits();
         hints();
     }
 
@@ -563,6 +565,7 @@ private:
     }
 
     CheckResult& m_r;
+    Measure m_measure;
     Lines m_lines;
     const data::DataTable& m_table;
     bool m_foreign = false;
@@ -570,7 +573,7 @@ private:
 
 } // namespace
 
-CheckResult checkDevice(QIODevice& device)
+CheckResult checkDevice(QIODevice& device, Measure measure)
 {
     CheckResult r;
     r.opened = true;
@@ -580,18 +583,18 @@ CheckResult checkDevice(QIODevice& device)
     if (device.seek(start))
         r.bytes = device.read(r.report.byteOffset);
     r.byteOrderMark = r.report.encoding == data::Encoding::Utf8 && r.bytes.startsWith("\xEF\xBB\xBF");
-    Checker(r).run();
+    Checker(r, measure).run();
     std::stable_sort(r.findings.begin(), r.findings.end(), [](const Finding& a, const Finding& b) {
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
     });
     return r;
 }
 
-CheckResult checkFile(const QString& path)
+CheckResult checkFile(const QString& path, Measure measure)
 {
     QFile file(path);
     if (data::openDataFile(file))
-        return checkDevice(file);
+        return checkDevice(file, measure);
     CheckResult r;
     const QFileInfo info(path);
     QString why;

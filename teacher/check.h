@@ -37,11 +37,15 @@ struct CheckResult {
     [[nodiscard]] Severity worst() const;
 };
 
-// Reads the data file at path with the program's reader and checks it. Measuring texts against
-// the windows' boxes needs a QApplication; without one that check is left out.
-[[nodiscard]] CheckResult checkFile(const QString& path);
+// Whether texts are measured against the windows' boxes: the one part of the check that costs
+// more than reading the file, which the editor leaves until its window is on screen. It needs a
+// QApplication; without one it is left out.
+enum class Measure { Boxes, Skip };
+
+// Reads the data file at path with the program's reader and checks it.
+[[nodiscard]] CheckResult checkFile(const QString& path, Measure measure = Measure::Boxes);
 // The same for data already open (the editor's unsaved contents); the device must be seekable.
-[[nodiscard]] CheckResult checkDevice(QIODevice& device);
+[[nodiscard]] CheckResult checkDevice(QIODevice& device, Measure measure = Measure::Boxes);
 
 // "記録3（砂糖水）の項目5「におい」": a cell as a teacher finds it.
 [[nodiscard]] QString cellName(const data::DataTable& table, int record, int field);

@@ -137,7 +137,8 @@ Editor::Editor(QWidget* parent)
     m_grid->setWordWrap(true);
     m_grid->horizontalHeader()->setDefaultSectionSize(150);
     m_grid->horizontalHeader()->setSectionsClickable(true);
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Rows two lines high: fitting each row to its contents costs a layout of every cell's text.
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().lineSpacing() * 2 + 8);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
     m_list->setObjectName(QStringLiteral("findings"));
@@ -247,7 +248,13 @@ QString Editor::shippedFile()
 bool Editor::openFile(const QString& path)
 {
     m_path = QFileInfo(path).absoluteFilePath();
-    const CheckResult result = checkFile(m_path);
+    // The window shows what the file holds first; measuring its texts in the windows' boxes
+    // follows once it is on screen.
+    const CheckResult result = checkFile(m_path, Measure::Skip);
+    m_fileBytes = result.bytes;
+    m_measurePending = result.opened;
+    if (m_measurePending && isVisible())
+        m_recheck->start(0);
     m_stamp = stampOf(m_path);
     m_readOnly = !canReplace(m_path);
     m_warnedLost = false;
@@ -298,6 +305,7 @@ void Editor::load(const CheckResult& result)
 void Editor::fillGrid()
 {
     m_filling = true;
+    m_marked.clear(); // the items are made anew
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
@@ -401,6 +409,12 @@ void Editor::cellEditorEdited()
 void Editor::recheckNow()
 {
     m_recheck->stop();
+    if (m_measurePending) {
+        m_measurePending = false;
+        QBuffer file(&m_fileBytes);
+        file.open(QIODevice::ReadOnly);
+        m_fileFindings = checkDevice(file).findings;
+    }
     if (m_undo->isClean() && m_undo->index() == 0) {
         m_findings = m_fileFindings;
         showFindings();
@@ -429,19 +443,20 @@ void Editor::recheckNow()
 void Editor::showFindings()
 {
     m_list->clear();
-    // Marks come off every cell first, then go on the cells the findings name.
+    // Marks come off the cells that carry them, then go on the cells the findings name.
     m_filling = true;
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        for (int col = 0; col < m_grid->columnCount(); ++col)
-            if (QTableWidgetItem* item = m_grid->item(row, col)) {
-                item->setBackground(QBrush());
-                item->setToolTip(QString());
+    for (const auto& [row, col] : m_marked) {
+        if (row < 0) {
+            if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(col)) {
+                h->setIcon(QIcon());
+                h->setToolTip(QString());
             }
-    for (int col = 0; col < m_grid->columnCount(); ++col)
-        if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(col)) {
-            h->setIcon(QIcon());
-            h->setToolTip(QString());
+        } else if (QTableWidgetItem* item = m_grid->item(row, col)) {
+            item->setBackground(QBrush());
+            item->setToolTip(QString());
         }
+    }
+    m_marked.clear();
     for (const Finding& f : m_findings) {
         QString where;
         if (f.record > 0 && f.field > 0)
@@ -465,8 +480,10 @@ void Editor::showFindings()
                                                      ? QStyle::SP_MessageBoxCritical
                                                      : QStyle::SP_MessageBoxWarning));
                 h->setToolTip(f.message);
+                m_marked.push_back({-1, f.field - 1});
             }
         } else if (QTableWidgetItem* c = m_grid->item(f.record - kFirstRecordRow, f.field - 1)) {
+            m_marked.push_back({f.record - kFirstRecordRow, f.field - 1});
             // The worse of two findings on one cell keeps its colour.
             if (c->background().style() == Qt::NoBrush || f.severity == Severity::Error)
                 c->setBackground(markOf(f.severity));
@@ -570,6 +587,8 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     }
     // Read back what was written: from now on this is the file, and its findings are the file's.
     const CheckResult result = checkFile(path);
+    m_measurePending = false;
+    m_fileBytes = result.bytes;
     m_path = path;
     m_stamp = stampOf(path);
     m_readOnly = !canReplace(path);
@@ -607,6 +626,14 @@ bool Editor::resetToShipped()
             after.cells.push_back(shipped.table->cell(r, f));
     m_undo->push(new ContentsCommand(this, contents(), after));
     return true;
+}
+
+bool Editor::event(QEvent* event)
+{
+    // The first frame is on its way: measure right after it.
+    if (event->type() == QEvent::Paint && m_measurePending && !m_recheck->isActive())
+        m_recheck->start(0);
+    return QMainWindow::event(event);
 }
 
 void Editor::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] static QString shippedFile();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -89,10 +91,13 @@ private:
     bool m_readOnly = false;
     FileStamp m_stamp;
     bool m_warnedLost = false;
+    QByteArray m_fileBytes;              // what the reader took from the file, for the deferred check
+    bool m_measurePending = false;       // the file's texts not yet measured against the windows' boxes
     std::vector<Finding> m_fileFindings; // of the file as last read
     std::vector<Finding> m_findings;     // shown
     int m_record = 0, m_field = 0;       // the cell in the cell box
     bool m_filling = false;
+    std::vector<std::pair<int, int>> m_marked; // grid row and column of each mark; row -1: a heading
 
     QLabel* m_banner;
     QTableWidget* m_grid;

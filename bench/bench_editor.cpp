@@ -1,0 +1,117 @@
+// The teachers' data tool:
+//   BM_CheckShippedFile      the whole check of the shipped data file, boxes measured
+//   BM_OpenEditorShown       the editor opening the shipped file, to its first painted frame
+//   BM_OpenBareTableShown    a bare window of the same size holding a table of the same
+//                            texts and a list beside it, to its first painted frame
+//   BM_OpenBareSameKindsShown the same with the editor's other stock parts too: a menu bar
+//                            with its menus, a status bar, a label and a text box
+// The goal: the editor within 1.5 times the bare window.
+//
+// Run headless: QT_QPA_PLATFORM=offscreen (set here unless the environment names a platform).
+
+#include "bare.h"
+
+#include "form/fonts.h"
+#include "teacher/check.h"
+#include "teacher/editor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+
+void BM_CheckShippedFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const teacher::CheckResult r = teacher::checkFile(kShipped);
+        benchmark::DoNotOptimize(r.findings.size());
+    }
+}
+BENCHMARK(BM_CheckShippedFile)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenEditorShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto* e = new teacher::Editor;
+        e->openFile(kShipped);
+        bench::showAndPaint(e);
+        delete e;
+    }
+}
+BENCHMARK(BM_OpenEditorShown)->Unit(benchmark::kMicrosecond);
+
+// The same texts in a stock table and list, in a window of the editor's size.
+void openBare(benchmark::State& state, bool sameKinds)
+{
+    const teacher::CheckResult r = teacher::checkFile(kShipped);
+    const QSize size = teacher::Editor().size();
+    for (auto _ : state) {
+        auto* w = new QMainWindow;
+        if (sameKinds) {
+            for (const char* title : {"ファイル(&F)", "編集(&E)"}) {
+                QMenu* m = w->menuBar()->addMenu(QString::fromUtf8(title));
+                for (int i = 0; i < 4; ++i)
+                    m->addAction(QStringLiteral("項目"));
+            }
+            w->statusBar()->showMessage(kShipped);
+        }
+        w->resize(size);
+        auto* central = new QWidget;
+        auto* layout = new QHBoxLayout(central);
+        auto* table = new QTableWidget(7, 10);
+        for (int f = 1; f <= 10; ++f)
+            table->setHorizontalHeaderItem(f - 1, new QTableWidgetItem(r.table->cell(1, f)));
+        for (int rec = 2; rec <= 8; ++rec)
+            for (int f = 1; f <= 10; ++f)
+                table->setItem(rec - 2, f - 1, new QTableWidgetItem(r.table->cell(rec, f)));
+        auto* list = new QListWidget;
+        for (const teacher::Finding& f : r.findings)
+            list->addItem(f.message);
+        layout->addWidget(table, 3);
+        layout->addWidget(list, 1);
+        if (sameKinds) {
+            auto* column = new QWidget;
+            auto* v = new QVBoxLayout(column);
+            v->addWidget(central, 1);
+            v->addWidget(new QLabel(r.table->cell(1, 1)));
+            auto* box = new QPlainTextEdit(r.table->cell(1, 1));
+            box->setMaximumHeight(90);
+            v->addWidget(box);
+            w->setCentralWidget(column);
+        } else {
+            w->setCentralWidget(central);
+        }
+        bench::showAndPaint(w);
+        delete w;
+    }
+}
+void BM_OpenBareTableShown(benchmark::State& s) { openBare(s, false); }
+void BM_OpenBareSameKindsShown(benchmark::State& s) { openBare(s, true); }
+BENCHMARK(BM_OpenBareTableShown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBareSameKindsShown)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    form::setUpApplication(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
