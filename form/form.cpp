@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -362,12 +363,107 @@ private:
     }
 };
 
+// A multi-line text box as a screen reader reads it: its text, and nothing inside it. The
+// toolkit's own would show the reader the box's viewport and its scroll bars' holders, shown
+// or not, as unnamed boxes of their own.
+class TextAreaAccess : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TextAreaAccess(QPlainTextEdit* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? edit()->toPlainText() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.readOnly = edit()->isReadOnly();
+        s.editable = !s.readOnly;
+        s.selectableText = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        const QTextCursor c = edit()->textCursor();
+        *start = index == 0 && c.hasSelection() ? c.selectionStart() : 0;
+        *end = index == 0 && c.hasSelection() ? c.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return edit()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        QTextCursor c = edit()->textCursor();
+        c.clearSelection();
+        edit()->setTextCursor(c);
+    }
+    void setSelection(int, int start, int end) override
+    {
+        QTextCursor c = edit()->textCursor();
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        edit()->setTextCursor(c);
+    }
+    int cursorPosition() const override { return edit()->textCursor().position(); }
+    void setCursorPosition(int position) override
+    {
+        QTextCursor c = edit()->textCursor();
+        c.setPosition(position);
+        edit()->setTextCursor(c);
+    }
+    // Positions in the document count each line end as one character, as the plain text does.
+    QString text(int start, int end) const override { return edit()->toPlainText().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(edit()->toPlainText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor c(edit()->document());
+        c.setPosition(std::clamp(offset, 0, characterCount()));
+        QRect r = edit()->cursorRect(c);
+        const QString ch = text(offset, offset + 1);
+        r.setWidth(ch.isEmpty() ? 1 : edit()->fontMetrics().horizontalAdvance(ch));
+        return QRect(edit()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return edit()->cursorForPosition(edit()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int) override
+    {
+        setCursorPosition(start);
+        edit()->ensureCursorVisible();
+    }
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    QPlainTextEdit* edit() const { return static_cast<QPlainTextEdit*>(widget()); }
+};
+
 QAccessibleInterface* formHostFactory(const QString& className, QObject* object)
 {
     auto* w = qobject_cast<QWidget*>(object);
     // Answered at the object's own class, before the toolkit's interface for a base class.
     if (!w || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
+    if (auto* area = qobject_cast<TextArea*>(w)) {
+        const Form* f = Form::of(area->parentWidget());
+        return f && f->answersForHost() ? new TextAreaAccess(area) : nullptr;
+    }
     const auto it = hosts().find(w);
     return it == hosts().end() || !it->second->answersForHost() ? nullptr : new FormHost(w);
 }

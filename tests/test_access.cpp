@@ -320,6 +320,8 @@ void AccessTest::theTreeHoldsWhatCanBeReachedAndNothingElse()
         auto* widget = qobject_cast<QWidget*>(i->object());
         QVERIFY2(widget && widget->isVisible() && !i->state().invisible,
                  qPrintable(i->text(QAccessible::Name)));
+        // A control is read whole: no viewport, scroll bar holder or other inner part of it.
+        QVERIFY2(i->childCount() == 0, qPrintable(widget->objectName()));
         found << widget->objectName();
     }
     found.sort();
@@ -407,6 +409,10 @@ void AccessTest::anOpenedHintIsNamedByItsHeadingAndTold()
     QVERIFY(cell);
     QCOMPARE(cell->text(QAccessible::Name), kHeads[field - 1]);
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("炭酸水：") + kHeads[field - 1]);
+    QAccessibleTextInterface* text = cell->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("炭酸水：") + kHeads[field - 1]);
+    QVERIFY(cell->state().readOnly && cell->state().multiLine);
     QCOMPARE(QApplication::focusWidget(), f.widget("Command12"));
     QAccessibleInterface* next = inTree(quiz, QStringLiteral("Command12"));
     QVERIFY(next && next->state().focused);
