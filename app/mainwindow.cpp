@@ -9,6 +9,7 @@
 #include "quiz/mondai2.h"
 
 #include "form/form.h"
+#include "form/formwindow.h"
 #include "form/icon.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
@@ -23,6 +24,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -54,12 +57,27 @@ MainWindow::MainWindow()
     setWindowIcon(form::programIcon());
 
     // The inside and the status bar show the window's colour, painted below them as in the
-    // other windows; the menu bar keeps the system's look.
-    auto* inside = new QWidget(this);
+    // other windows; the menu bar keeps the system's look. The inside scrolls when the window
+    // is smaller than its layout (a screen too small for it at a large scale factor), so that
+    // every control stays within reach; at its designed size and larger no scroll bar shows.
+    auto* inside = new QWidget;
     inside->setObjectName(QStringLiteral("inside"));
-    setCentralWidget(inside);
+    inside->setMinimumSize(px(kInsideWidth), px(kInsideHeight - kStatusHeight));
     m_form = new Form(inside, kControls);
     buildChart(m_form->widget("Frame1"));
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("insideScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(inside);
+    // Painted by the window below, like every inside.
+    scroller->viewport()->setAutoFillBackground(false);
+    inside->setAutoFillBackground(false);
+    scroller->setAccessibleName(QStringLiteral("ミレトナの表示領域"));
+    scroller->horizontalScrollBar()->setAccessibleName(QStringLiteral("横スクロールバー"));
+    scroller->verticalScrollBar()->setAccessibleName(QStringLiteral("縦スクロールバー"));
+    setCentralWidget(scroller);
 
     connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
             [this] { practice::openMondai1(this, m_practiceTables); });
@@ -68,10 +86,17 @@ MainWindow::MainWindow()
     buildMenu(this, m_helpfile);
     buildStatusBar();
 
-    // The inside size does not count the menu bar, which comes on top of it.
-    resize(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The inside size does not count the menu bar, which comes on top of it. On a screen
+    // smaller than that, the window takes what the screen has (leaving room for a title bar
+    // and border, which are not known before it shows), its top-left corner on the screen.
+    QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
+    if (const QRect available = availableArea(); available.isValid()) {
+        size = size.boundedTo(available.size() - kFrameAllowance);
+        resize(size);
+        move(keptOnScreen(QRect(available.center() - rect().center(), size), available));
+    } else {
+        resize(size);
+    }
 
     // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
     // follow the frame in their own order.

@@ -8,8 +8,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace form {
@@ -31,6 +34,22 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 
 } // namespace
 
+QPoint keptOnScreen(const QRect& frame, const QRect& available)
+{
+    if (!available.isValid())
+        return frame.topLeft();
+    // Right and bottom first, so that for a window larger than the screen the top-left wins.
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+QRect availableArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
     // A window in the taskbar has no parent: a parented window is a transient of its owner,
     // which desktops keep out of the taskbar. It remembers its owner to open over it.
@@ -43,7 +62,31 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const
     setWindowTitle(QString::fromUtf8(window.caption));
     if (window.icon)
         setWindowIcon(programIcon());
-    setFixedSize(form::px(window.width), form::px(window.height));
+    const QSize designed(form::px(window.width), form::px(window.height));
+    const QRect available = availableArea();
+    const QSize room = available.size() - kFrameAllowance;
+    QWidget* inside = this;
+    if (window.border != Border::None && available.isValid() &&
+        (designed.width() > room.width() || designed.height() > room.height())) {
+        auto* scroller = new QScrollArea(this);
+        scroller->setObjectName(QStringLiteral("insideScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setFocusPolicy(Qt::NoFocus);
+        inside = new QWidget;
+        inside->setObjectName(QStringLiteral("inside"));
+        inside->setFixedSize(designed);
+        scroller->setWidget(inside);
+        // Painted by the window below, like every inside.
+        scroller->viewport()->setAutoFillBackground(false);
+        inside->setAutoFillBackground(false);
+        scroller->setAccessibleName(QString::fromUtf8(window.caption));
+        scroller->horizontalScrollBar()->setAccessibleName(QStringLiteral("横スクロールバー"));
+        scroller->verticalScrollBar()->setAccessibleName(QStringLiteral("縦スクロールバー"));
+        setFixedSize(designed.boundedTo(room));
+        scroller->setGeometry(rect());
+    } else {
+        setFixedSize(designed);
+    }
     // The background is painted rather than put in the window's palette. A window's palette
     // passes to every child, each child then holding a palette of its own, and the style keeps
     // a button's drawn face per palette: every button of every opening would be drawn afresh.
@@ -55,7 +98,7 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const
         m_owner = owner;
         setWindowModality(Qt::ApplicationModal);
     }
-    m_form = new form::Form(this, table);
+    m_form = new form::Form(inside, table);
 }
 
 void FormWindow::setVisible(bool visible)
@@ -65,13 +108,12 @@ void FormWindow::setVisible(bool visible)
     // would land that far up and left of centre. It is placed here instead, unless moved.
     // The same holds for the splash, which has no owner and is centred on the screen.
     if (visible && m_frameless && !testAttribute(Qt::WA_Moved) && !isVisible()) {
-        QRect around;
-        if (parentWidget())
-            around = parentWidget()->window()->geometry();
-        else if (const QScreen* screen = QGuiApplication::primaryScreen())
-            around = screen->availableGeometry();
+        const QRect around = parentWidget() ? parentWidget()->window()->geometry() : availableArea();
         if (around.isValid())
-            move(around.x() + (around.width() - width()) / 2, around.y() + (around.height() - height()) / 2);
+            move(keptOnScreen(QRect(QPoint(around.x() + (around.width() - width()) / 2,
+                                           around.y() + (around.height() - height()) / 2),
+                                    size()),
+                              availableArea()));
     }
     // A window without a parent is centred on the owner it remembers, its title bar and border
     // taken to be as large as the owner's.
@@ -79,7 +121,9 @@ void FormWindow::setVisible(bool visible)
         const QWidget* owner = m_owner->window();
         const QPoint frame = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
         const QPoint centre = owner->frameGeometry().center();
-        move(centre.x() - width() / 2 - frame.x(), centre.y() - height() / 2 - frame.y() / 2);
+        const QPoint frameTopLeft(centre.x() - width() / 2 - frame.x(),
+                                  centre.y() - height() / 2 - frame.y() / 2);
+        move(keptOnScreen(QRect(frameTopLeft, size() + QSize(frame.x() * 2, frame.y())), availableArea()));
     }
     QDialog::setVisible(visible);
 }

@@ -26,8 +26,22 @@ struct WindowSpec {
     bool icon = true;
 };
 
+// What a window manager's title bar and border take, at most, around a window: room left
+// when a window is fitted to a screen before its frame is known.
+inline constexpr QSize kFrameAllowance(16, 40);
+
+// Where a window's frame goes so that it stays on the screen: inside `available` where it
+// fits, and where it is larger than the screen with its top-left corner (title bar and menu)
+// on the screen rather than off it.
+[[nodiscard]] QPoint keptOnScreen(const QRect& frame, const QRect& available);
+
+// The screen's available area a window opens on (the primary screen's); empty without one.
+[[nodiscard]] QRect availableArea();
+
 // A window built from a control table: fixed inside size, background colour and icon as its
-// layout gives them. With an owner it opens centred on the owner, without one on the screen.
+// layout gives them. On a screen too small for it (a large scale factor), a window with a
+// title bar is as large as the screen allows and its inside scrolls, so every control stays
+// within reach. With an owner it opens centred on the owner, without one on the screen.
 // Esc clicks the table's Cancel button and does nothing in a window without one.
 class FormWindow : public QDialog {
     Q_OBJECT
