@@ -227,7 +227,12 @@ Editor::Editor(QWidget* parent)
     updateTitle();
 }
 
-Editor::~Editor() = default;
+Editor::~Editor()
+{
+    // The undo stack, a child, says it is clean again as it goes, by then to a window that is no
+    // longer whole.
+    disconnect(m_undo, nullptr, this, nullptr);
+}
 
 void Editor::setShippedFile(const QString& path) { shippedOverride() = path; }
 
