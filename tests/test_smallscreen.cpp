@@ -125,7 +125,6 @@ private slots:
     {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QPoint>("expected");
-        const QRect screen(0, 0, 683, 512);
         // clang-format off
         QTest::newRow("fits")                   << QRect(10, 20, 300, 200)   << QPoint(10, 20);
         QTest::newRow("off the right and bottom") << QRect(500, 400, 300, 200) << QPoint(383, 312);
