@@ -4,10 +4,9 @@
 #include "helptext.h"
 #include "helpurl.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace help {
 namespace {
@@ -19,22 +18,26 @@ QString missingPage(const QUrl& url)
         .arg(url.toDisplayString(QUrl::RemoveScheme | QUrl::RemoveFragment).toHtmlEscaped());
 }
 
-// Images are decoded here, after their declared size has been checked, so that a small file
-// cannot ask for a huge picture.
-QVariant boundedImage(const QByteArray& bytes)
+// What the document gets for an image it may not have. Never a null image or empty bytes: for
+// those Qt's image handler loads the name from the disk itself.
+const QImage& noImage()
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-        qint64(size.width()) * size.height() > kMaxImagePixels)
-        return QByteArray();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QByteArray();
+    static const QImage image = [] {
+        QImage transparent(1, 1, QImage::Format_ARGB32_Premultiplied);
+        transparent.fill(Qt::transparent);
+        return transparent;
+    }();
     return image;
+}
+
+QString imageKey(const QString& path) { return path.toLower(); }
+
+QString imageName(const QString& path)
+{
+    QUrl url;
+    url.setScheme(QLatin1String(kHelpScheme));
+    url.setPath(path, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 } // namespace
@@ -53,22 +56,63 @@ HelpBrowser::~HelpBrowser() = default;
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name)
 {
-    // The answer is never a null QVariant: for that QTextDocument falls back to reading the URL
-    // from the local disk itself. An empty byte array loads nothing.
+    // The answer is never a null QVariant, and never empty for an image: for either the document
+    // falls back to reading the name from the local disk itself.
+    if (type == QTextDocument::ImageResource) {
+        const std::optional<QString> path = archivePath(name);
+        const QImage image = path ? m_pageImages.value(imageKey(*path)) : QImage();
+        return image.isNull() ? noImage() : image;
+    }
     const QVariant nothing = QByteArray();
-    if (!m_file || !archivePath(name))
+    const std::optional<QString> path = archivePath(name);
+    if (!m_file || !path)
         return nothing;
-    const std::optional<QByteArray> bytes = m_file->read(name);
     switch (type) {
-    case QTextDocument::HtmlResource:
-        return bytes ? decodePage(*bytes, m_file->language()) : missingPage(name);
-    case QTextDocument::StyleSheetResource:
-        return bytes ? decodePage(*bytes, m_file->language()) : QString();
-    case QTextDocument::ImageResource:
-        return bytes ? boundedImage(*bytes) : nothing;
+    case QTextDocument::HtmlResource: {
+        const std::optional<QByteArray> bytes = m_file->read(name);
+        if (!bytes)
+            return missingPage(name);
+        m_previousImages = std::exchange(m_pageImages, {});
+        m_pagePixels = 0;
+        m_pageStyleSheets = 0;
+        const PreparedPage page =
+            preparePage(decodePage(*bytes, m_file->language()),
+                        [&](const QString& written) { return preparePageImage(name, written); });
+        m_previousImages.clear();
+        return page.html;
+    }
+    case QTextDocument::StyleSheetResource: {
+        if (++m_pageStyleSheets > kMaxStyleSheetsPerPage)
+            return QString();
+        const std::optional<QByteArray> bytes = m_file->read(name);
+        return bytes ? boundedStyleSheet(decodePage(*bytes, m_file->language())) : QString();
+    }
     default:
         return nothing;
     }
+}
+
+QString HelpBrowser::preparePageImage(const QUrl& page, const QString& written)
+{
+    const std::optional<QString> path =
+        archivePath(page.resolved(QUrl(written.trimmed(), QUrl::TolerantMode)));
+    if (!path || !m_file)
+        return {};
+    const QString key = imageKey(*path);
+    if (const auto known = m_pageImages.constFind(key); known != m_pageImages.cend())
+        return known->isNull() ? QString() : imageName(*path);
+    QImage image = m_previousImages.value(key);
+    if (image.isNull()) {
+        const std::optional<QByteArray> bytes = m_file->read(QUrl(imageName(*path)));
+        if (bytes)
+            image = decodeBoundedImage(*bytes, kMaxPagePixels - m_pagePixels);
+    }
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (pixels > kMaxPagePixels - m_pagePixels)
+        image = QImage();
+    m_pagePixels += image.isNull() ? 0 : pixels;
+    m_pageImages.insert(key, image);
+    return image.isNull() ? QString() : imageName(*path);
 }
 
 void HelpBrowser::openLink(const QUrl& url)

@@ -36,7 +36,11 @@ void scanTags(QStringView s, const std::function<bool(const HtmlTag&)>& visit)
             const qsizetype end = s.indexOf(u"-->", i + 4);
             if (end < 0)
                 return;
-            i = end + 3;
+            HtmlTag comment;
+            comment.begin = i;
+            comment.end = i = end + 3;
+            if (!visit(comment))
+                return;
             continue;
         }
         qsizetype j = i + 1;
@@ -44,10 +48,15 @@ void scanTags(QStringView s, const std::function<bool(const HtmlTag&)>& visit)
             const qsizetype end = s.indexOf(u'>', j);
             if (end < 0)
                 return;
-            i = end + 1;
+            HtmlTag declaration;
+            declaration.begin = i;
+            declaration.end = i = end + 1;
+            if (!visit(declaration))
+                return;
             continue;
         }
         HtmlTag tag;
+        tag.begin = i;
         if (j < n && s[j] == u'/') {
             tag.closing = true;
             ++j;
@@ -99,7 +108,7 @@ void scanTags(QStringView s, const std::function<bool(const HtmlTag&)>& visit)
             if (tag.attributes.size() < kMaxAttributesPerTag)
                 tag.attributes.append({std::move(key), std::move(value)});
         }
-        i = j < n ? j + 1 : n;
+        i = tag.end = j < n ? j + 1 : n;
         if (!visit(tag))
             return;
     }

@@ -616,23 +616,22 @@ void TestHelp::pageGetsNothingFromOutsideTheFile()
     QTextDocument* document = window->browser()->document();
     document->size(); // lays the page out, which fetches its images
 
-    const QStringList sources = imageSources(document);
-    QCOMPARE(sources.size(), 10);
-    for (const QString& source : sources) {
-        // Asked through the document, as its layout asks: a null answer from the browser would
-        // make the document read the file from disk itself.
+    // Only the image inside the file reaches the document, under its name in the file.
+    QCOMPARE(imageSources(document), QStringList{QStringLiteral("chm:/dot.png")});
+    const QVariant inside =
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("chm:/dot.png")));
+    QCOMPARE(qvariant_cast<QImage>(inside).size(), QSize(4, 4));
+    // Asked for anything else, as a style sheet's url() would ask, the document gets an empty
+    // picture, never nothing: for nothing, Qt's image handler reads the name from disk itself.
+    const QString local = QStringLiteral(MIRETONA_LOCAL_IMAGE);
+    for (const QString& source :
+         {local, QStringLiteral("file://") + local, QStringLiteral("../../../../../../../../..") + local,
+          QStringLiteral("qrc:/qt-project.org/styles/commonstyle/images/file-16.png"),
+          QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"),
+          QStringLiteral("chm://host/dot.png"), QStringLiteral("chm:/second.html")}) {
         const QVariant fetched = document->resource(QTextDocument::ImageResource, QUrl(source));
-        const bool gotImage =
-            fetched.userType() == QMetaType::QImage || fetched.userType() == QMetaType::QPixmap;
-        if (source == u"dot.png") {
-            QVERIFY2(gotImage, "the image inside the help file shows");
-            QCOMPARE(qvariant_cast<QImage>(fetched).size(), QSize(4, 4));
-            continue;
-        }
-        QVERIFY2(!gotImage && fetched.toByteArray().isEmpty(), qPrintable(source));
-        const QUrl resolved = window->browser()->source().resolved(QUrl(source));
-        const QVariant direct = window->browser()->loadResource(QTextDocument::ImageResource, resolved);
-        QVERIFY2(direct.isValid() && direct.toByteArray().isEmpty(), qPrintable(source));
+        QCOMPARE(fetched.userType(), int(QMetaType::QImage));
+        QVERIFY2(qvariant_cast<QImage>(fetched).size() == QSize(1, 1), qPrintable(source));
     }
     // Pages and style sheets from outside are nothing as well.
     for (const QUrl& url :

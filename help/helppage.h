@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace help {
+
+// What one page may ask of the text document. Qt's rich text has no bounds of its own: nested
+// tables double its layout time per level, deep nesting of any kind overflows its stack, and every
+// image it is given is decoded and kept whole. A page is rewritten within these bounds before the
+// document sees it; where a bound bites, the page is cut or flattened and its text still shows.
+struct PageLimits {
+    qsizetype maxChars = 512 * 1024; // of the decoded page; the rest is cut off
+    int maxDepth = 32;               // elements open at once; deeper markup is flattened
+    int maxTableDepth = 4;           // tables within tables; deeper tables are flattened
+    int maxElements = 20000;         // elements kept per page; later markup is flattened
+    int maxImages = 64;              // images shown per page; later ones give their alt text
+    int maxLength = 4096;            // a width, height, border or spacing given in pixels
+    int maxSpan = 64;                // a cell's colspan and rowspan
+};
+
+struct PreparedPage {
+    QString html;
+    bool cut = false;       // the page was longer than maxChars
+    bool flattened = false; // markup was dropped for depth or element count
+    int imagesRefused = 0;  // images named by the page that are not shown
+};
+
+// Asked for each image a page names (an <img> source or a background), with the name as
+// written; answers the name the document is to ask for instead, or an empty string when the
+// page gets no image there.
+using ImageNamer = std::function<QString(const QString& written)>;
+
+// The page rewritten from scratch: only elements Qt's rich text knows, with their attributes
+// checked and re-quoted, within the limits. Nothing outside the page is fetched from here; what
+// it names is handed to image or kept as a name for the document's resource loader to judge.
+// Scripts and templates are dropped with their contents; comments, declarations, <base>, <meta>
+// and anything unknown are dropped, their text kept.
+[[nodiscard]] PreparedPage preparePage(QStringView page, const ImageNamer& image,
+                                       const PageLimits& limits = {});
+
+// A style sheet from the help file made tame: at most maxChars long, and every number of five
+// digits or more that is not part of a colour or a name read as 9999, so that no length in it can
+// ask for a huge layout.
+[[nodiscard]] QString boundedStyleSheet(QStringView css, qsizetype maxChars = 64 * 1024);
+
+inline constexpr int kMaxImageSide = 4096;
+inline constexpr qint64 kMaxImagePixels = 8 * 1024 * 1024;
+
+// An image decoded from a help file's bytes, once its declared size has been checked against
+// kMaxImageSide and maxPixels; a null image when the bytes are no image or it is too large.
+[[nodiscard]] QImage decodeBoundedImage(const QByteArray& bytes, qint64 maxPixels = kMaxImagePixels);
+
+} // namespace help
