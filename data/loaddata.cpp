@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +21,10 @@ namespace {
 // is never a comma, quote, line end or blank. It can be 0x5C, the backslash, which is why nothing
 // here gives the backslash a meaning.
 
-constexpr qsizetype kSniffWindow = 64 * 1024;
+// The encoding is chosen from the file's non-ASCII bytes: this many settle it, and no more than
+// kSniffLimit bytes are read ahead to find them.
+constexpr qsizetype kSniffNonAscii = 64 * 1024;
+constexpr qsizetype kSniffLimit = 1024 * 1024;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 [[nodiscard]] constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
@@ -123,17 +129,20 @@ class Tokenizer {
 public:
     explicit Tokenizer(ByteStream& in) : m_in(in) {}
 
-    // The raw bytes of the field last read.
+    // The raw bytes of the field last read, at most kMaxFieldBytes of them.
     [[nodiscard]] QByteArrayView bytes() const { return m_bytes; }
     // Where the field last read began (past the blanks in front), whether it was quoted, and
     // whether a line end or the end of the data, rather than a comma, ended it.
     [[nodiscard]] qint64 start() const { return m_start; }
     [[nodiscard]] bool quoted() const { return m_quoted; }
     [[nodiscard]] bool endedLine() const { return !m_afterComma; }
+    // Whether the field last read was longer than kMaxFieldBytes.
+    [[nodiscard]] bool cut() const { return m_cut; }
 
     FieldResult next()
     {
         m_bytes.resize(0); // keeps the capacity for the next field
+        m_cut = false;
         while (isBlank(m_in.peek()))
             m_in.consume(1);
         m_start = m_in.consumed();
@@ -166,6 +175,16 @@ public:
     }
 
 private:
+    void keep(QByteArrayView span)
+    {
+        const qsizetype room = kMaxFieldBytes - m_bytes.size();
+        if (span.size() > room) {
+            m_cut = true;
+            span.truncate(std::max<qsizetype>(room, 0));
+        }
+        m_bytes.append(span);
+    }
+
     // Gathers up to the closing quote and consumes it; false if the data ended first.
     bool gatherUntilQuote()
     {
@@ -175,7 +194,7 @@ private:
                 return false;
             const void* q = std::memchr(a.data(), '"', size_t(a.size()));
             const qsizetype n = q ? static_cast<const char*>(q) - a.data() : a.size();
-            m_bytes.append(a.first(n));
+            keep(a.first(n));
             m_in.consume(n);
             if (q) {
                 m_in.consume(1);
@@ -193,7 +212,7 @@ private:
             const auto* d =
                 std::find_if(a.begin(), a.end(), [](char c) { return c == ',' || c == '\r' || c == '\n'; });
             const qsizetype n = d - a.begin();
-            m_bytes.append(a.first(n));
+            keep(a.first(n));
             m_in.consume(n);
             if (d != a.end())
                 return endAtDelimiter();
@@ -228,21 +247,34 @@ private:
     QByteArray m_bytes;
     qint64 m_start = 0;
     bool m_quoted = false;
+    bool m_cut = false;
     bool m_afterComma = false;
 };
 
 // How far `bytes` is UTF-8: `valid` bytes of whole, valid characters, followed by an invalid
 // sequence (`bad`), by the end, or by a character that the end cuts and that may go on after it.
+// Of the valid bytes, `nonAscii` are not ASCII, and `japanese` tells whether they hold a
+// three-byte character of the ranges Japanese text is written in (kana, kanji, full-width forms)
+// or a four-byte one: text in Shift_JIS, read as UTF-8, almost never does.
 struct Utf8Scan {
     qsizetype valid = 0;
     bool bad = false;
+    qsizetype nonAscii = 0;
+    bool japanese = false;
 };
+
+[[nodiscard]] constexpr bool isJapanese(char32_t cp)
+{
+    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
 
 Utf8Scan scanUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
+    qsizetype nonAscii = 0;
+    bool japanese = false;
     while (i < n) {
         if (i + 8 <= n) {
             quint64 word;
@@ -267,46 +299,58 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
         } else if ((b & 0xF8) == 0xF0) {
             len = 4, cp = b & 0x07, lowest = 0x10000;
         } else {
-            return {i, true};
+            return {i, true, nonAscii, japanese};
         }
         const qsizetype have = std::min<qsizetype>(len, n - i);
         for (int k = 1; k < have; ++k) {
             const unsigned char t = p[i + k];
             if ((t & 0xC0) != 0x80)
-                return {i, true};
+                return {i, true, nonAscii, japanese};
             cp = (cp << 6) | (t & 0x3F);
         }
         if (have < len)
-            return {i, false};
+            return {i, false, nonAscii, japanese};
         if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return {i, true};
+            return {i, true, nonAscii, japanese};
+        nonAscii += len;
+        japanese = japanese || len == 4 || (len == 3 && isJapanese(cp));
         i += len;
     }
-    return {n, false};
+    return {n, false, nonAscii, japanese};
 }
 
-// UTF-8 when the first 64 KiB are valid UTF-8. The window is read a chunk at a time and the
-// verdict is in as soon as a bad sequence turns up, which for CP932 text is within its first
-// characters. A character that starts inside the window is judged whole, with the bytes after
-// it, so the window's edge cutting a character does not count against the file; the file itself
-// ending inside a character does.
+// UTF-8 when the non-ASCII bytes ahead are valid UTF-8 and hold characters that Japanese text in
+// UTF-8 always has; CP932 otherwise. Valid UTF-8 alone proves nothing: pairs of half-width
+// katakana in CP932 are often valid two-byte sequences. The bytes are looked at until
+// kSniffNonAscii of them are not ASCII, so a long ASCII start does not decide; a file with no
+// non-ASCII byte there reads the same either way. A character that the look-ahead's edge cuts is
+// judged whole, with the bytes after it; the file itself ending inside a character counts
+// against UTF-8.
 Encoding sniffEncoding(ByteStream& in)
 {
     constexpr qsizetype kChunk = 16 * 1024;
     qsizetype checked = 0;
     qsizetype ahead = 0;
+    qsizetype nonAscii = 0;
+    bool japanese = false;
     for (;;) {
-        ahead = std::min(ahead + kChunk, kSniffWindow + 3);
+        ahead = std::min(ahead + kChunk, kSniffLimit + 3);
         const QByteArrayView head = in.lookAhead(ahead);
         const Utf8Scan scan = scanUtf8(head.sliced(checked));
         checked += scan.valid;
-        if (checked >= kSniffWindow)
-            return Encoding::Utf8;
+        nonAscii += scan.nonAscii;
+        japanese = japanese || scan.japanese;
         if (scan.bad)
             return Encoding::Cp932;
-        if (head.size() < ahead || ahead == kSniffWindow + 3)
-            return checked == head.size() ? Encoding::Utf8 : Encoding::Cp932;
+        if (head.size() < ahead) {
+            if (checked != head.size())
+                return Encoding::Cp932;
+            break;
+        }
+        if (nonAscii >= kSniffNonAscii || checked >= kSniffLimit || ahead == kSniffLimit + 3)
+            break;
     }
+    return nonAscii == 0 || japanese ? Encoding::Utf8 : Encoding::Cp932;
 }
 
 [[nodiscard]] constexpr bool isCp932Lead(unsigned char b)
@@ -436,6 +480,32 @@ private:
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
 };
 
+// A field cut at kMaxFieldBytes loses the character the cut went through, rather than showing
+// half of it.
+QByteArrayView wholeCharacters(QByteArrayView bytes, Encoding encoding)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (encoding == Encoding::Utf8) {
+        qsizetype start = n;
+        while (start > 0 && n - start < 4 && (p[start - 1] & 0xC0) == 0x80)
+            --start;
+        if (start == 0)
+            return bytes;
+        const unsigned char lead = p[start - 1];
+        const int len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return len > n - (start - 1) ? bytes.first(start - 1) : bytes;
+    }
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype len = isCp932Lead(p[i]) ? 2 : 1;
+        if (i + len > n)
+            return bytes.first(i);
+        i += len;
+    }
+    return bytes;
+}
+
 QString& chosenFolder()
 {
     static QString folder;
@@ -496,7 +566,11 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
             case FieldResult::Read:
                 // An unterminated quote still keeps its text: that is all the file has for the
                 // field, and seeing it tells whoever edits the file where the quote is missing.
-                table.setCell(nrec, field, decoder.decode(tokens.bytes()));
+                if (tokens.cut())
+                    ++report.cutFields;
+                table.setCell(nrec, field,
+                              decoder.decode(tokens.cut() ? wholeCharacters(tokens.bytes(), report.encoding)
+                                                          : tokens.bytes()));
                 fields = field;
                 if (places)
                     places->push_back({nrec, field, start + tokens.start(), start + in.consumed(),
@@ -532,9 +606,19 @@ QString decodeText(QByteArrayView bytes, Encoding encoding) { return FieldDecode
 
 bool openDataFile(QFile& file)
 {
-    // A FIFO or a device node of that name would block, read as empty or never end, and a folder
-    // is no file either: only a regular file (or a link to one) is a data file.
-    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+    // Opened first, without blocking, and only then looked at: a name checked before the open
+    // can be swapped for a FIFO in between, whose open would wait for a writer for ever. A FIFO,
+    // a device or a folder is no data file; the descriptor says what was really opened.
+    const int fd =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 QString dataFilePath() { return dataFolder() + QLatin1Char('/') + QLatin1String(kDataFileName); }

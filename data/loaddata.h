@@ -14,6 +14,11 @@ namespace data {
 
 inline constexpr int kFieldsPerRecord = 10;
 
+// A field's bytes beyond this many are dropped (reading goes on after them by the field rules),
+// so that reading any file costs at most 22 records of ten such fields. No property text comes
+// near it: the longest in the shipped file is under 100 bytes.
+inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
+
 // Why reading stopped. The windows ignore it; tools for teachers and tests read it.
 enum class StopReason {
     EndOfFile,         // the file ended cleanly between two records
@@ -32,6 +37,7 @@ struct ReadReport {
     int records = 0;       // records begun (nrec at the end of reading)
     int fields = 0;        // fields written in the record where reading stopped
     qint64 byteOffset = 0; // where in the file reading stopped
+    int cutFields = 0;     // fields longer than kMaxFieldBytes, kept cut short
 };
 
 // Where a field stood in the data, in bytes from the device's position at the start of reading.
@@ -70,8 +76,9 @@ void setDataFolder(const QString& folder); // empty: the program's folder again
 // rather than in the first read of a study window. Reading builds it itself when not yet done.
 void prepareReading();
 
-// Reads the data file. When it cannot be opened, the table is left untouched and the
-// report's stop is NotOpened; what that means is the caller's to decide.
+// Reads the data file. When it cannot be opened or is no regular file (a folder, a FIFO, a
+// device), the table is left untouched and the report's stop is NotOpened; what that means is
+// the caller's to decide.
 ReadReport loaddata(DataTable& table, qint16& nrec);
 
 } // namespace data

@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             require(QStringView(text).isValidUtf16(), "well-formed UTF-16");
             require(!text.contains(QChar(0)), "no NUL in the text");
             require(text.size() <= qsizetype(size), "no field longer than the input");
+            require(text.size() <= data::kMaxFieldBytes, "no field longer than the cap");
         }
     }
 
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const data::ReadReport report2 = data::readRecords(trickle, *again, nrec2);
     require(report2.stop == report.stop && report2.records == report.records &&
                 report2.fields == report.fields && report2.byteOffset == report.byteOffset &&
-                report2.encoding == report.encoding,
+                report2.encoding == report.encoding && report2.cutFields == report.cutFields,
             "same report in small reads");
     require(sameCells(*table, *again), "same cells in small reads");
 

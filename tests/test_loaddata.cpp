@@ -6,12 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using data::DataTable;
@@ -146,11 +153,13 @@ private slots:
     void shortReadsChangeNothing_data();
     void shortReadsChangeNothing();
     void unopenedDeviceIsReadError();
-    void megabyteField_data();
-    void megabyteField();
+    void longFieldIsCutAndReadingGoesOn_data();
+    void longFieldIsCutAndReadingGoesOn();
+    void unterminatedQuoteCostsNoMoreThanTheCap();
     void largeFileStopsAtRecord23();
     void openFailure_data();
     void openFailure();
+    void fifoSwappedInNeverBlocks();
     void openedFileReportsWhereReadingStopped();
     void dataFilePathFollowsFolder();
     void placesPointAtEachField();
@@ -266,48 +275,53 @@ void TestLoadData::utf8Detection_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Encoding>("encoding");
-    QTest::addColumn<QString>("field1");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
 
-    constexpr int window = 64 * 1024;
-    const auto straddling = [](int start, const QByteArray& character) {
-        return QByteArray(start, 'a') + character + ",b,c,d,e,f,g,h,i,j\r\n";
-    };
-    const QString as = QString(window - 1, QLatin1Char('a'));
-
-    // A character cut by the end of the 64 KiB window is judged with the bytes after it.
-    QTest::newRow("threeByteCutAfterOne")
-        << straddling(window - 1, "\xE3\x81\x82") << Encoding::Utf8 << as + u"あ"_s;
-    QTest::newRow("threeByteCutAfterTwo")
-        << straddling(window - 2, "\xE3\x81\x82") << Encoding::Utf8 << as.left(window - 2) + u"あ"_s;
-    QTest::newRow("fourByteCutAfterThree")
-        << straddling(window - 3, "\xF0\x9F\x98\x80") << Encoding::Utf8 << as.left(window - 3) + u"😀"_s;
-    QTest::newRow("endsExactlyAtWindow")
-        << straddling(window - 3, "\xE3\x81\x82") << Encoding::Utf8 << as.left(window - 3) + u"あ"_s;
-    // Only the window is looked at: later CP932 text cannot change the verdict.
-    QTest::newRow("cp932BeyondWindow") << straddling(window, "\x95\x5c") << Encoding::Utf8
-                                       << QString(window, QLatin1Char('a')) + bad() + "\\";
-    QTest::newRow("brokenCharacterAcrossWindow")
-        << straddling(window - 1, "\xC3\x28") << Encoding::Cp932 << as + u"\uFF83("_s;
-    QTest::newRow("fileEndsInsideCharacter") << QByteArray("a,b,\xE3\x81") << Encoding::Cp932 << "a";
-    QTest::newRow("overlong") << QByteArray("\xC0\xAF,b") << Encoding::Cp932 << u"\uFF80\uFF6F"_s;
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80,b") << Encoding::Cp932 << QString();
-    QTest::newRow("beyondUnicode") << QByteArray("\xF4\x90\x80\x80,b") << Encoding::Cp932 << QString();
+    const QByteArray rest = ",c,d,e,f,g,h,i,j\r\n";
+    // A long ASCII start, a field of its own and cut at the field cap, does not decide.
+    const QByteArray ascii(70000, 'a');
+    QTest::newRow("longAsciiStartThenCp932")
+        << ascii + ",\x95\x5c\x83\x5c" + rest << Encoding::Cp932 << 2 << u"表ソ"_s;
+    QTest::newRow("longAsciiStartThenUtf8")
+        << ascii + ",\xE8\xA1\xA8" + rest << Encoding::Utf8 << 2 << u"表"_s;
+    // Half-width katakana in pairs that happen to be valid two-byte UTF-8 (ﾃｽﾄｰ is C3 BD C4 B0).
+    QTest::newRow("halfWidthKanaValidAsUtf8")
+        << QByteArray("\xC3\xBD\xC4\xB0,b") << Encoding::Cp932 << 1 << u"ﾃｽﾄｰ"_s;
+    QTest::newRow("halfWidthKanaThenKanji")
+        << QByteArray("\xC3\xBD,\x95\x5c") << Encoding::Cp932 << 2 << u"表"_s;
+    // Japanese in UTF-8 has three-byte characters; four-byte ones do not occur in CP932 text.
+    QTest::newRow("kanaInUtf8") << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88,b") << Encoding::Utf8 << 1
+                                << u"テスト"_s;
+    QTest::newRow("fullWidthFormsInUtf8") << QByteArray("\xEF\xBC\x91,b") << Encoding::Utf8 << 1 << u"１"_s;
+    QTest::newRow("fourByteCharacter") << QByteArray("\xF0\x9F\x98\x80,b") << Encoding::Utf8 << 1 << u"😀"_s;
+    // A character the look-ahead's edge cuts is judged whole.
+    constexpr int limit = 1024 * 1024;
+    QTest::newRow("characterAcrossLookAheadEdge")
+        << QByteArray(limit - 1, ',') + "\xE3\x81\x82" << Encoding::Utf8 << 0 << QString();
+    QTest::newRow("onlyAscii") << QByteArray("a,b") << Encoding::Utf8 << 1 << u"a"_s;
+    QTest::newRow("brokenCharacter") << QByteArray("a\xC3\x28,b") << Encoding::Cp932 << 1 << u"a\uFF83("_s;
+    QTest::newRow("fileEndsInsideCharacter") << QByteArray("a,b,\xE3\x81") << Encoding::Cp932 << 1 << "a";
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF,b") << Encoding::Cp932 << 1 << u"\uFF80\uFF6F"_s;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80,b") << Encoding::Cp932 << 0 << QString();
+    QTest::newRow("beyondUnicode") << QByteArray("\xF4\x90\x80\x80,b") << Encoding::Cp932 << 0 << QString();
     QTest::newRow("bomBeatsCp932Content")
-        << QByteArray("\xEF\xBB\xBF\x95\x5c,b") << Encoding::Utf8 << bad() + "\\";
+        << QByteArray("\xEF\xBB\xBF\x95\x5c,b") << Encoding::Utf8 << 1 << bad() + "\\";
 }
 
 void TestLoadData::utf8Detection()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(Encoding, encoding);
-    QFETCH(QString, field1);
+    QFETCH(int, field);
+    QFETCH(QString, text);
 
     auto table = std::make_unique<DataTable>();
     qint16 nrec = 0;
     const ReadReport report = readBytes(bytes, *table, nrec);
     QCOMPARE(report.encoding, encoding);
-    if (!field1.isNull())
-        QCOMPARE(table->cell(1, 1), field1);
+    if (field > 0)
+        QCOMPARE(table->cell(1, field), text);
 }
 
 void TestLoadData::readingNeverClearsCells_data()
@@ -454,10 +468,10 @@ void TestLoadData::unopenedDeviceIsReadError()
     compareTable(*table, {}, kOld);
 }
 
-void TestLoadData::megabyteField_data()
+void TestLoadData::longFieldIsCutAndReadingGoesOn_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("field2");
+    QTest::addColumn<QString>("whole");
     QTest::addColumn<Encoding>("encoding");
 
     constexpr int mib = 1024 * 1024;
@@ -466,7 +480,7 @@ void TestLoadData::megabyteField_data()
                                    << Encoding::Utf8;
 
     // Half a million 表 (0x95 0x5C) with commas and line ends, quoted: every read chunk ends
-    // somewhere inside it.
+    // somewhere inside it, and so may the cap.
     QByteArray cp932;
     QString text;
     for (int i = 0; cp932.size() < mib; ++i) {
@@ -474,17 +488,19 @@ void TestLoadData::megabyteField_data()
         text += i % 1000 == 999 ? u",\r\n"_s : u"表"_s;
     }
     QTest::newRow("quotedCp932") << "a,\"" + cp932 + "\"" + tail << text << Encoding::Cp932;
+    QTest::newRow("quotedCp932OddStart") << "a,\"x" + cp932 + "\"" + tail << "x" + text << Encoding::Cp932;
 
+    // 65536 is no multiple of three: the cap cuts a character, which is dropped whole.
     QString utf8Text;
     for (int i = 0; i < mib / 3; ++i)
         utf8Text += u"あ"_s;
     QTest::newRow("utf8") << "a," + utf8Text.toUtf8() + tail << utf8Text << Encoding::Utf8;
 }
 
-void TestLoadData::megabyteField()
+void TestLoadData::longFieldIsCutAndReadingGoesOn()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, field2);
+    QFETCH(QString, whole);
     QFETCH(Encoding, encoding);
 
     auto table = std::make_unique<DataTable>();
@@ -493,10 +509,31 @@ void TestLoadData::megabyteField()
     QCOMPARE(report.stop, StopReason::EndOfFile);
     QCOMPARE(report.encoding, encoding);
     QCOMPARE(report.byteOffset, qint64(bytes.size()));
+    QCOMPARE(report.cutFields, 1);
     QCOMPARE(table->cell(1, 1), u"a"_s);
-    QCOMPARE(table->cell(1, 2).size(), field2.size());
-    QVERIFY(table->cell(1, 2) == field2);
+    // The field keeps its start, up to the cap and in whole characters.
+    const QString& cut = table->cell(1, 2);
+    QVERIFY(whole.startsWith(cut));
+    const QByteArray cutBytes =
+        encoding == Encoding::Utf8 ? cut.toUtf8() : QByteArray(QStringEncoder("CP932")(cut));
+    QVERIFY2(cutBytes.size() <= data::kMaxFieldBytes && cutBytes.size() > data::kMaxFieldBytes - 3,
+             qPrintable(QString::number(cutBytes.size())));
+    QVERIFY(!cut.contains(QChar::ReplacementCharacter));
+    // The fields after it are read by the field rules as ever.
+    QCOMPARE(table->cell(1, 3), u"c"_s);
     QCOMPARE(table->cell(1, 10), u"j"_s);
+}
+
+void TestLoadData::unterminatedQuoteCostsNoMoreThanTheCap()
+{
+    // Everything after the quote would be one field; the table keeps the cap's worth.
+    const QByteArray bytes = "a,\"" + QByteArray(32 * 1024 * 1024, 'q');
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    const ReadReport report = readBytes(bytes, *table, nrec);
+    QCOMPARE(report.stop, StopReason::UnterminatedQuote);
+    QCOMPARE(report.cutFields, 1);
+    QCOMPARE(table->cell(1, 2), QString(data::kMaxFieldBytes, QLatin1Char('q')));
 }
 
 void TestLoadData::largeFileStopsAtRecord23()
@@ -526,21 +563,21 @@ void TestLoadData::largeFileStopsAtRecord23()
     QCOMPARE(report.fields, 0);
     QCOMPARE(report.byteOffset, firstTwentyTwo);
 
-    // And what it pulls from the file is the sniffing window and a chunk, not the file.
+    // And what it pulls from the file is the encoding's look-ahead and a chunk, not the file.
     QFile in(out.fileName());
     QVERIFY(in.open(QIODevice::ReadOnly));
     CountingDevice counting(in);
     QVERIFY(counting.open(QIODevice::ReadOnly));
     const ReadReport again = data::readRecords(counting, *table, nrec);
     QCOMPARE(again.stop, StopReason::TooManyRecords);
-    QVERIFY2(counting.pulled() < 256 * 1024, qPrintable(QString::number(counting.pulled())));
+    QVERIFY2(counting.pulled() < 1024 * 1024 + 64 * 1024, qPrintable(QString::number(counting.pulled())));
 }
 
 void TestLoadData::openFailure_data()
 {
     QTest::addColumn<QString>("kind");
     // A device node would read as an empty file, or without end: only a regular file counts.
-    for (const char* kind : {"missing", "folder", "deviceNode", "noPermission"})
+    for (const char* kind : {"missing", "folder", "deviceNode", "fifo", "noPermission"})
         QTest::addRow("%s", kind) << QString::fromLatin1(kind);
 }
 
@@ -559,6 +596,9 @@ void TestLoadData::openFailure()
         QVERIFY(QDir().mkpath(path));
     } else if (kind == u"deviceNode") {
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == u"fifo") {
+        // Nobody writes to it: opening it to read would wait for ever.
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == u"noPermission") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -575,6 +615,63 @@ void TestLoadData::openFailure()
     QCOMPARE(report.stop, StopReason::NotOpened);
     QCOMPARE(int(nrec), 7);
     compareTable(*table, {}, kOld);
+}
+
+void TestLoadData::fifoSwappedInNeverBlocks()
+{
+    // The name flips between a data file and a FIFO while the reader runs, so that some reads
+    // find a file when they look and a FIFO when they open, if they look first.
+    const QString folder = testsupport::scratch() + QStringLiteral("/fifo-race");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/miretonadata.csv"));
+    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/file"));
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/fifo"));
+    {
+        QFile f(QString::fromLocal8Bit(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(line(tenFields("a")));
+    }
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::link(file.constData(), name.constData()), 0);
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (bool toFifo = true; !done; toFifo = !toFifo)
+            std::rename((toFifo ? fifo : file).constData(), name.constData()) == 0 &&
+                ::link(name.constData(), (toFifo ? fifo : file).constData()) == 0;
+    });
+    std::atomic<int> reads = 0;
+    std::atomic<int> seenFile = 0;
+    std::thread reader([&] {
+        data::setDataFolder(folder);
+        auto table = std::make_unique<DataTable>();
+        for (int i = 0; i < 5000; ++i) {
+            qint16 nrec = 0;
+            const ReadReport report = data::loaddata(*table, nrec);
+            QTest::qVerify(report.stop == StopReason::NotOpened || report.stop == StopReason::EndOfFile,
+                           "stop", "", __FILE__, __LINE__);
+            seenFile += report.stop == StopReason::EndOfFile;
+            ++reads;
+        }
+    });
+    // A blocked reader is set free by a writer, so that the test fails rather than hangs.
+    const auto start = std::chrono::steady_clock::now();
+    while (reads < 5000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int finished = reads;
+    done = true;
+    swapper.join();
+    if (finished < 5000) {
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        const int named = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        reader.join();
+        ::close(writer);
+        ::close(named);
+        QFAIL(qPrintable(QStringLiteral("the reader blocked after %1 reads").arg(finished)));
+    }
+    reader.join();
+    QVERIFY2(seenFile > 0, "the data file was read at least once");
 }
 
 void TestLoadData::openedFileReportsWhereReadingStopped()
