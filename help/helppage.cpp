@@ -43,7 +43,7 @@ constexpr std::array kElements{
     Element{u"html", Kind::Block},      Element{u"li", Kind::Block},        Element{u"ol", Kind::Block},
     Element{u"p", Kind::Block},         Element{u"pre", Kind::Block},       Element{u"style", Kind::Block},
     Element{u"title", Kind::Block},     Element{u"ul", Kind::Block},
-    Element{u"table", Kind::TablePart}, Element{u"caption", Kind::TablePart},Element{u"thead", Kind::TablePart},
+    Element{u"table", Kind::TablePart}, Element{u"caption", Kind::Block},Element{u"thead", Kind::TablePart},
     Element{u"tbody", Kind::TablePart}, Element{u"tfoot", Kind::TablePart}, Element{u"tr", Kind::TablePart},
     Element{u"td", Kind::TablePart},    Element{u"th", Kind::TablePart},
     Element{u"br", Kind::Void},         Element{u"hr", Kind::Void},         Element{u"img", Kind::Void},
@@ -134,6 +134,10 @@ void appendText(QString& out, QStringView text)
 }
 
 constexpr qsizetype kMaxOpen = 256;
+
+// The parts of a table are bounded by its structure (one row and one cell open at a time), so
+// only the table itself counts towards the depth.
+bool countsDepth(QStringView name, Kind kind) { return kind != Kind::TablePart || name == u"table"; }
 
 struct Open {
     QString name;
@@ -248,7 +252,8 @@ private:
     {
         const Open top = m_stack.takeLast();
         if (top.kept) {
-            --m_keptDepth;
+            if (countsDepth(top.name, top.kind))
+                --m_keptDepth;
             if (top.name == u"table")
                 --m_tableDepth;
             m_page.html += u"</";
@@ -320,7 +325,7 @@ private:
             m_page.flattened = true;
             return;
         }
-        if (kind != Kind::TablePart || tag.name == u"table")
+        if (countsDepth(tag.name, kind))
             ++m_keptDepth;
         if (tag.name == u"table")
             ++m_tableDepth;
