@@ -637,9 +637,12 @@ void TestLoadData::fifoSwappedInNeverBlocks()
 
     std::atomic<bool> done = false;
     std::thread swapper([&] {
-        for (bool toFifo = true; !done; toFifo = !toFifo)
-            std::rename((toFifo ? fifo : file).constData(), name.constData()) == 0 &&
-                ::link(name.constData(), (toFifo ? fifo : file).constData()) == 0;
+        // Each turn puts the other one under the name and gives it back its own name as well.
+        for (bool toFifo = true; !done; toFifo = !toFifo) {
+            const QByteArray& next = toFifo ? fifo : file;
+            if (std::rename(next.constData(), name.constData()) == 0)
+                (void)::link(name.constData(), next.constData());
+        }
     });
     std::atomic<int> reads = 0;
     std::atomic<int> seenFile = 0;

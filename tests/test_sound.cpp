@@ -7,6 +7,7 @@
 #include "form/fonts.h"
 #include "form/form.h"
 #include "platform/msgbox.h"
+#include "platform/sound/wavecheck.h"
 #include "platform/sound/wavedevice.h"
 #include "quiz/mondai2.h"
 
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,7 +73,42 @@ PopupTimes answerAndTime(QWidget* window, const form::Form& f, const char* butto
     return t;
 }
 
+// A wave file: a RIFF header, a format chunk and a data chunk that declares dataSize bytes and
+// holds `holds` of them; riffExtra is added to the RIFF size the header declares.
+struct WaveSpec {
+    quint16 format = 1;
+    quint16 channels = 1;
+    quint32 rate = 22050;
+    quint16 bits = 16;
+    qint64 dataSize = 4000;
+    qint64 holds = 4000;
+    qint64 riffExtra = 0;
+    bool fmtFirst = true;
+};
+
+QByteArray waveBytes(const WaveSpec& w)
+{
+    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const quint16 align = quint16(w.channels * (w.bits / 8));
+    const QByteArray fmt = "fmt " + u32(16) + u16(w.format) + u16(w.channels) + u32(w.rate) +
+                           u32(w.rate * align) + u16(align) + u16(w.bits);
+    const QByteArray data = "data" + u32(quint32(w.dataSize)) + QByteArray(w.holds, '\0');
+    const QByteArray body = "WAVE" + (w.fmtFirst ? fmt + data : data + fmt);
+    return "RIFF" + u32(quint32(body.size() + w.riffExtra)) + body;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(WaveSpec)
 
 class SoundTest : public QObject {
     Q_OBJECT
@@ -82,13 +120,16 @@ private slots:
     void popupsKeepTheirTimeWithTheRealPlayer();
     void waveDeviceOpensByBareNameAndFailsQuietly_data();
     void waveDeviceOpensByBareNameAndFailsQuietly();
+    void hostileWaveNeverReachesThePlayer_data();
+    void hostileWaveNeverReachesThePlayer();
 
 private:
     // A quiz at the fourth hint, where wrong answers can follow one another.
     std::unique_ptr<quiz::Mondai2> quizAtHint4();
 
-    QString m_sounds; // a current folder with the two sound files
-    QString m_empty;  // one without them
+    QString m_sounds;  // a current folder with the two sound files
+    QString m_empty;   // one without them
+    QString m_hostile; // one with hostile files of those names, and a FIFO
     testsupport::RecordedSeams m_seams;
 };
 
@@ -109,6 +150,17 @@ void SoundTest::initTestCase()
         QFile::remove(m_sounds + '/' + name);
         QVERIFY(QFile::copy(testsupport::outDir() + '/' + name, m_sounds + '/' + name));
     }
+    // A data chunk that claims almost 4 GiB in a 4 KB file, and a format of no channels.
+    m_hostile = root + QStringLiteral("/hostile");
+    QDir(m_hostile).removeRecursively();
+    QDir().mkpath(m_hostile);
+    WaveSpec huge;
+    huge.dataSize = 0xFFFFFFF0;
+    WaveSpec silent;
+    silent.channels = 0;
+    writeFile(m_hostile + QStringLiteral("/atari.wav"), waveBytes(huge));
+    writeFile(m_hostile + QStringLiteral("/hazure.wav"), waveBytes(silent));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_hostile + QStringLiteral("/fifo.wav")).constData(), 0600), 0);
     const QString data = root + QStringLiteral("/data");
     QDir().mkpath(data);
     QFile::remove(data + QStringLiteral("/miretonadata.csv"));
@@ -169,19 +221,21 @@ void SoundTest::nothingOfTheSoundBackendBeforeTheFirstSound()
 // stays its time, and no message is shown.
 void SoundTest::popupsKeepTheirTimeWithTheRealPlayer_data()
 {
-    QTest::addColumn<bool>("filesThere");
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("correct");
-    QTest::newRow("wrong, file there") << true << false;
-    QTest::newRow("correct, file there") << true << true;
-    QTest::newRow("wrong, file missing") << false << false;
-    QTest::newRow("correct, file missing") << false << true;
+    QTest::newRow("wrong, file there") << "sounds" << false;
+    QTest::newRow("correct, file there") << "sounds" << true;
+    QTest::newRow("wrong, file missing") << "empty" << false;
+    QTest::newRow("correct, file missing") << "empty" << true;
+    QTest::newRow("wrong, file of no channels") << "hostile" << false;
+    QTest::newRow("correct, file declaring 4 GiB") << "hostile" << true;
 }
 
 void SoundTest::popupsKeepTheirTimeWithTheRealPlayer()
 {
-    QFETCH(bool, filesThere);
+    QFETCH(QString, folder);
     QFETCH(bool, correct);
-    QVERIFY(QDir::setCurrent(filesThere ? m_sounds : m_empty));
+    QVERIFY(QDir::setCurrent(folder == u"sounds" ? m_sounds : folder == u"empty" ? m_empty : m_hostile));
     auto w = quizAtHint4();
     QVERIFY(w);
     form::Form& f = w->form();
@@ -226,6 +280,12 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly_data()
     QTest::newRow("a broken wave file") << "fixtures"
                                         << "waveaudio"
                                         << "broken.wav" << play << int(M::Failed);
+    QTest::newRow("a FIFO by that name") << "hostile"
+                                         << "waveaudio"
+                                         << "fifo.wav" << play << int(M::Failed);
+    QTest::newRow("declaring more than the file holds") << "hostile"
+                                                        << "waveaudio"
+                                                        << "atari.wav" << play << int(M::Failed);
     QTest::newRow("a folder by that name") << "root"
                                            << "waveaudio"
                                            << "sounds" << play << int(M::Failed);
@@ -252,6 +312,7 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
     QFETCH(int, mode);
     const QString dir = folder == QLatin1String("sounds")     ? m_sounds
                         : folder == QLatin1String("empty")    ? m_empty
+                        : folder == QLatin1String("hostile")  ? m_hostile
                         : folder == QLatin1String("fixtures") ? testsupport::fixture(QStringLiteral("quiz"))
                                                               : testsupport::scratch();
     QVERIFY(QDir::setCurrent(dir));
@@ -270,6 +331,49 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
         QTRY_COMPARE_WITH_TIMEOUT(int(device.mode()), mode, 5000);
     }
     QVERIFY(m_seams.boxes.isEmpty());
+}
+
+void SoundTest::hostileWaveNeverReachesThePlayer_data()
+{
+    QTest::addColumn<WaveSpec>("spec");
+    QTest::addColumn<bool>("playable");
+    const auto with = [](auto change) {
+        WaveSpec w;
+        change(w);
+        return w;
+    };
+    QTest::newRow("plain PCM") << WaveSpec{} << true;
+    QTest::newRow("stereo float at 48 kHz")
+        << with([](WaveSpec& w) { w.format = 3, w.channels = 2, w.rate = 48000, w.bits = 32; }) << true;
+    QTest::newRow("data declaring 0xFFFFFFF0 bytes")
+        << with([](WaveSpec& w) { w.dataSize = 0xFFFFFFF0; }) << false;
+    QTest::newRow("data one byte beyond the file")
+        << with([](WaveSpec& w) { w.dataSize = w.holds + 1; }) << false;
+    QTest::newRow("RIFF beyond the file") << with([](WaveSpec& w) { w.riffExtra = 1; }) << false;
+    QTest::newRow("no samples") << with([](WaveSpec& w) { w.dataSize = w.holds = 0; }) << false;
+    QTest::newRow("no channels") << with([](WaveSpec& w) { w.channels = 0; }) << false;
+    QTest::newRow("65535 channels") << with([](WaveSpec& w) { w.channels = 65535; }) << false;
+    QTest::newRow("rate 0") << with([](WaveSpec& w) { w.rate = 0; }) << false;
+    QTest::newRow("rate 4 GHz") << with([](WaveSpec& w) { w.rate = 4000000000U; }) << false;
+    QTest::newRow("0 bits") << with([](WaveSpec& w) { w.bits = 0; }) << false;
+    QTest::newRow("compressed format") << with([](WaveSpec& w) { w.format = 2; }) << false;
+    QTest::newRow("data before format") << with([](WaveSpec& w) { w.fmtFirst = false; }) << false;
+}
+
+void SoundTest::hostileWaveNeverReachesThePlayer()
+{
+    QFETCH(WaveSpec, spec);
+    QFETCH(bool, playable);
+    const QByteArray bytes = waveBytes(spec);
+    QCOMPARE(platform::isSoundWave(bytes), playable);
+    const QString path = writeFile(testsupport::scratch() + QStringLiteral("/checked.wav"), bytes);
+    QCOMPARE(platform::isSoundWaveFile(path), playable);
+    // Cut anywhere, a playable file is not: some chunk then reaches beyond the end.
+    if (playable) {
+        for (const qsizetype cut : {qsizetype(0), qsizetype(11), qsizetype(36), bytes.size() - 1})
+            QVERIFY2(!platform::isSoundWave(QByteArrayView(bytes).first(cut)),
+                     qPrintable(QString::number(cut)));
+    }
 }
 
 QTEST_MAIN(SoundTest)

@@ -1,5 +1,7 @@
 #include "wavedevice.h"
 
+#include "wavecheck.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -133,6 +135,11 @@ void WaveDevice::open()
     // A bare name means the current folder at the moment of opening.
     const QUrl source = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
     post([id = m_channel, source, mode = m_mode](Channels& c) {
+        // Checked here, on the sound thread, so that not even a slow disk holds up a popup.
+        if (!isSoundWaveFile(source.toLocalFile())) {
+            mode->store(Mode::Failed);
+            return;
+        }
         auto* effect = new QSoundEffect(&c);
         QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect, mode] {
             if (effect->status() == QSoundEffect::Ready)
