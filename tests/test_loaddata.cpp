@@ -646,34 +646,35 @@ void TestLoadData::fifoSwappedInNeverBlocks()
     });
     std::atomic<int> reads = 0;
     std::atomic<int> seenFile = 0;
+    std::atomic<int> unexpected = 0;
+    std::atomic<bool> giveUp = false;
     std::thread reader([&] {
         data::setDataFolder(folder);
         auto table = std::make_unique<DataTable>();
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 5000 && !giveUp; ++i) {
             qint16 nrec = 0;
             const ReadReport report = data::loaddata(*table, nrec);
-            QTest::qVerify(report.stop == StopReason::NotOpened || report.stop == StopReason::EndOfFile,
-                           "stop", "", __FILE__, __LINE__);
             seenFile += report.stop == StopReason::EndOfFile;
+            unexpected += report.stop != StopReason::EndOfFile && report.stop != StopReason::NotOpened;
             ++reads;
         }
     });
     // A blocked reader is set free by a writer, so that the test fails rather than hangs.
     const auto start = std::chrono::steady_clock::now();
-    while (reads < 5000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+    while (reads < 5000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int finished = reads;
+    giveUp = true;
     done = true;
     swapper.join();
     if (finished < 5000) {
-        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        const int named = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        // A writer that comes and goes ends the wait of an open, and the read then sees the end.
+        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
         reader.join();
-        ::close(writer);
-        ::close(named);
         QFAIL(qPrintable(QStringLiteral("the reader blocked after %1 reads").arg(finished)));
     }
     reader.join();
+    QCOMPARE(int(unexpected), 0);
     QVERIFY2(seenFile > 0, "the data file was read at least once");
 }
 
