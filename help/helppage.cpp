@@ -415,7 +415,8 @@ private:
             appendEscaped(out, imageName, true);
             out += u'"';
         }
-        out += u'>';
+        // Qt takes what follows a <link> for its content, and hides it, unless it is closed there.
+        out += tag.name == u"link" ? QStringView(u" />") : QStringView(u">");
     }
 
     const ImageNamer& m_image;

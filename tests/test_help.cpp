@@ -1,14 +1,17 @@
 #include "help/chmarchive.h"
 #include "help/helpbrowser.h"
 #include "help/helpfile.h"
+#include "help/helppage.h"
 #include "help/helptext.h"
 #include "help/helpurl.h"
 #include "help/helpwindow.h"
 #include "help/htmlhelp.h"
 #include "help/sitemap.h"
+#include "opentrace.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,17 +20,22 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace help;
 
@@ -108,6 +116,70 @@ QStringList imageSources(const QTextDocument* document)
     }
     return sources;
 }
+
+// --- hostile help files, made by the test ---
+
+// A solid square of one colour, as PNG bytes.
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Compiles a help file of one page (index.html) and the given other files into folder, the way
+// the build compiles ours; returns its path, or an empty string if the compiler failed.
+QString compileHelp(const QString& folder, const QByteArray& page, const QMap<QString, QByteArray>& others)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QByteArray project = "[OPTIONS]\nCompiled file=hostile.chm\nDefault topic=index.html\n"
+                         "Language=0x411 Japanese\nTitle=Hostile\n\n[FILES]\nindex.html\n";
+    writeFile(folder + QStringLiteral("/index.html"), page);
+    for (auto it = others.cbegin(); it != others.cend(); ++it) {
+        writeFile(folder + u'/' + it.key(), it.value());
+        project += it.key().toUtf8() + '\n';
+    }
+    writeFile(folder + QStringLiteral("/hostile.hhp"), project);
+    QProcess compiler;
+    compiler.setWorkingDirectory(folder);
+    compiler.start(QStringLiteral(MIRETONA_CHMCMD),
+                   {QStringLiteral("--no-html-scan"), QStringLiteral("--verbosity"), QStringLiteral("0"),
+                    QStringLiteral("hostile.hhp")});
+    if (!compiler.waitForFinished(60000) || compiler.exitCode() != 0)
+        return {};
+    const QString chm = folder + QStringLiteral("/hostile.chm");
+    if (QProcess::execute(QStringLiteral(MIRETONA_FIXCHMHEADER), {chm}) != 0)
+        return {};
+    return chm;
+}
+
+bool hasColour(const QImage& shot, QRgb colour)
+{
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+        }
+    }
+    return false;
+}
+
+int tableDepth(const QTextFrame* frame)
+{
+    int deepest = 0;
+    for (const QTextFrame* child : frame->childFrames())
+        deepest = qMax(deepest, tableDepth(child));
+    return deepest + (qobject_cast<const QTextTable*>(frame) ? 1 : 0);
+}
+
+QByteArray repeated(const QByteArray& piece, int times) { return piece.repeated(times); }
 
 // --- damaging a real help file ---
 
@@ -230,6 +302,8 @@ private slots:
     void archiveLimitsAreKept();
     void allocationLimitStopsOpening();
     void pageGetsNothingFromOutsideTheFile();
+    void hostilePageStaysInsideTheFileAndWithinBounds_data();
+    void hostilePageStaysInsideTheFileAndWithinBounds();
     void externalLinkIsNotFollowed_data();
     void externalLinkIsNotFollowed();
     void archivePathStaysInsideTheFile_data();
@@ -640,6 +714,143 @@ void TestHelp::pageGetsNothingFromOutsideTheFile()
         QVERIFY(
             window->browser()->loadResource(QTextDocument::StyleSheetResource, url).toByteArray().isEmpty());
     }
+}
+
+void TestHelp::hostilePageStaysInsideTheFileAndWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("page"); // @BAIT@: a magenta image outside the file; @FIFO@: a FIFO
+    QTest::addColumn<QString>("marker");  // text the page must show
+    QTest::addColumn<bool>("bombs");      // whether the file holds large images
+
+    const QByteArray head = "<html><head><meta charset=\"utf-8\"></head><body><p>はじまり</p>";
+    const QByteArray tail = "<p>おわり</p></body></html>";
+    QByteArray forms = "<p><img src=\"inside.png\"></p>";
+    for (const char* src :
+         {"@BAIT@", "file://@BAIT@", "file:@BAIT@", "FILE://@BAIT@", "../../../../../../../../..@BAIT@",
+          "../../bait/magenta.png", "..%2f..%2f..%2fbait%2fmagenta.png", "%2e%2e/%2e%2e/bait/magenta.png",
+          "qrc:/qt-project.org/styles/commonstyle/images/file-16.png",
+          ":/qt-project.org/styles/commonstyle/images/file-16.png", "\\\\localhost\\c$\\magenta.png",
+          "//localhost@BAIT@", "C:\\magenta.png", "c:/magenta.png", "/etc/hosts", "inside.png::/x.png",
+          "ms-its:hostile.chm::/inside.png"})
+        forms += QByteArray("<p>") + src + " <img src=\"" + src + "\" alt=\"\"></p>";
+    forms += "<p><img src=\"data:image/png;base64," + pngOf({64, 64}, Qt::magenta).toBase64() + "\"></p>";
+    forms += "<table background=\"@BAIT@\" width=\"200\" height=\"100\"><tr><td background=\"file://@BAIT@\">"
+             "セル</td></tr></table>";
+    forms += "<div style=\"background-image: url(@BAIT@); width: 200px; height: 100px\">背景</div>";
+    forms += "<style>@import url(\"file:///etc/hostname\"); @import \"/proc/self/environ\";"
+             " body { background-image: url(file://@BAIT@) }</style>";
+    forms += "<link rel=\"stylesheet\" href=\"/etc/hosts\"><link rel=\"stylesheet\" "
+             "href=\"file:///etc/hostname\">";
+    QTest::newRow("local images by every path form") << head + forms + tail << "おわり" << false;
+
+    const QByteArray fifo =
+        "<p><img src=\"@FIFO@\"><img src=\"file://@FIFO@\"><img src=\"../../bait/pipe\"></p>"
+        "<link rel=\"stylesheet\" href=\"@FIFO@\"><table background=\"@FIFO@\"><tr><td>"
+        "x</td></tr></table><style>@import url(@FIFO@);</style>";
+    QTest::newRow("a FIFO") << head + fifo + tail << "おわり" << false;
+
+    QTest::newRow("nested tables at depth 24")
+        << head + repeated("<table><tr><td>", 24) + "いちばん奥" + repeated("</td></tr></table>", 24) + tail
+        << "いちばん奥" << false;
+    QTest::newRow("3,000-deep mixed nesting")
+        << head + repeated("<div><table><tr><td><ul><li>", 3000) + "いちばん奥" + tail << "いちばん奥"
+        << false;
+
+    QByteArray bomb;
+    for (int i = 0; i < 40; ++i)
+        bomb += "<img src=\"bomb.png?" + QByteArray::number(i) + "\" alt=\"*\">";
+    for (int i = 1; i <= 4; ++i)
+        bomb += "<img src=\"big" + QByteArray::number(i) + ".png\" alt=\"大きな絵\">";
+    QTest::newRow("an image bomb") << head + bomb + tail << "おわり" << true;
+    QTest::newRow("a 15 MB page") << QByteArray() << "ページのはじまり" << false;
+}
+
+void TestHelp::hostilePageStaysInsideTheFileAndWithinBounds()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, marker);
+    QFETCH(bool, bombs);
+
+    // The bait: a readable image and a FIFO outside the file, and a current folder from which
+    // "../../bait" reaches them.
+    const QString root = testsupport::scratch() + QStringLiteral("/hostile-") + rowName();
+    const QString bait = testsupport::scratch() + QStringLiteral("/bait");
+    QDir().mkpath(bait);
+    const QString magenta = writeFile(bait + QStringLiteral("/magenta.png"), pngOf({64, 64}, Qt::magenta));
+    const QString fifo = bait + QStringLiteral("/pipe");
+    struct stat info {};
+    if (::stat(QFile::encodeName(fifo).constData(), &info) != 0)
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QString chm = QStringLiteral(MIRETONA_BIG_CHM);
+    if (!page.isEmpty()) {
+        QMap<QString, QByteArray> others{{QStringLiteral("inside.png"), pngOf({16, 16}, Qt::green)}};
+        if (bombs) {
+            // 4096 x 2048 pixels of one colour: a few kilobytes in the file, 32 MB decoded.
+            others.insert(QStringLiteral("bomb.png"), pngOf({4096, 2048}, Qt::blue));
+            for (int i = 1; i <= 4; ++i)
+                others.insert(QStringLiteral("big%1.png").arg(i), pngOf({2048, 2048}, Qt::darkBlue));
+        }
+        page.replace("@BAIT@", QFile::encodeName(magenta));
+        page.replace("@FIFO@", QFile::encodeName(fifo));
+        chm = compileHelp(root + QStringLiteral("/src"), page, others);
+        QVERIFY2(!chm.isEmpty(), "the help compiler made the file");
+    }
+    QVERIFY(QDir().mkpath(testsupport::scratch() + QStringLiteral("/cwd/deep")));
+    QVERIFY(QDir::setCurrent(testsupport::scratch() + QStringLiteral("/cwd/deep")));
+
+    opentrace::start();
+    QWidget owner;
+    HelpWindow* window = openHelp(&owner, chm);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTextDocument* document = window->browser()->document();
+    document->size();
+    const QImage shot = window->browser()->viewport()->grab().toImage();
+    const QStringList opened = opentrace::stop();
+
+    // Nothing the page names outside the file was opened, nor anything of the test's own but
+    // the file: only Qt's and the system's own files (fonts, plugins) besides.
+    const QString all = opened.join(u'\n');
+    for (const QString& path : opened) {
+        QVERIFY2(!path.startsWith(bait) && !path.startsWith(testsupport::scratch() + QStringLiteral("/cwd")),
+                 qPrintable(all));
+        QVERIFY2(!path.startsWith(root) || QDir::cleanPath(path) == chm, qPrintable(all));
+        for (const char* named : {"/etc/hosts", "/etc/hostname", "/proc/self/environ"})
+            QVERIFY2(path != QLatin1String(named), qPrintable(all));
+    }
+    QVERIFY2(opened.contains(chm), qPrintable(all)); // the trace sees opens at all
+
+    // No pixel of the outside image; the inside one shows.
+    QVERIFY(!hasColour(shot, qRgb(255, 0, 255)));
+    if (rowName() == u"local-images-by-every-path-form")
+        QVERIFY(hasColour(shot, qRgb(0, 255, 0)));
+
+    // The page shows, within its bounds.
+    const PageLimits limits;
+    QVERIFY2(shown(window).contains(marker), qPrintable(shown(window).left(300)));
+    QVERIFY(document->characterCount() <= limits.maxChars);
+    QVERIFY(tableDepth(document->rootFrame()) <= limits.maxTableDepth);
+    const QStringList images = imageSources(document);
+    QVERIFY(images.size() <= limits.maxImages);
+    qint64 pixels = 0;
+    for (const QString& name : QSet<QString>(images.cbegin(), images.cend())) {
+        QVERIFY2(name.startsWith(u"chm:/"), qPrintable(name));
+        const QImage image =
+            qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(name)));
+        pixels += qint64(image.width()) * image.height();
+    }
+    QVERIFY2(pixels <= kMaxPagePixels, qPrintable(QString::number(pixels)));
+    if (bombs) {
+        // Forty names of one image are one image, decoded once; of the four others, the one that
+        // fits what the page may still decode shows, and the rest give their alt text.
+        QCOMPARE(images.count(QStringLiteral("chm:/bomb.png")), 40);
+        QCOMPARE(images.count(QStringLiteral("chm:/big1.png")), 1);
+        QCOMPARE(images.size(), 41);
+        QCOMPARE(shown(window).count(QStringLiteral("大きな絵")), 3);
+    }
+    delete window;
 }
 
 void TestHelp::externalLinkIsNotFollowed_data()
