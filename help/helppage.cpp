@@ -305,12 +305,24 @@ private:
         bool keep;
         if (tag.name == u"table") {
             // A table needs a row and a cell inside it; all three must fit.
-            keep = m_tableDepth < m_limits.maxTableDepth && roomFor(3);
+            keep = m_tableDepth < m_limits.maxTableDepth && m_cells < m_limits.maxCells && roomFor(3);
         } else if (kind == Kind::TablePart) {
+            const bool cell = tag.name == u"td" || tag.name == u"th";
+            if (cell && m_cells >= m_limits.maxCells) {
+                // Laying out cells costs Qt more than anything else on a page: past the bound,
+                // the tables still open end here, and what follows is flattened.
+                for (qsizetype i = 0; i < m_stack.size(); ++i) {
+                    if (m_stack[i].kept && m_stack[i].name == u"table") {
+                        popTo(i);
+                        break;
+                    }
+                }
+            }
             // A part of a table is kept only inside a kept table: flattened tables are flat all
             // through. Parts are within the room the table took.
             const qsizetype table = find(u"table", {});
             keep = table >= 0 && m_stack[table].kept && m_elements < m_limits.maxElements;
+            m_cells += keep && cell ? 1 : 0;
         } else {
             keep = roomFor(1);
         }
@@ -426,6 +438,7 @@ private:
     int m_keptDepth = 0;
     int m_tableDepth = 0;
     int m_elements = 0;
+    int m_cells = 0;
     int m_images = 0;
     int m_skipping = 0;
     QString m_skipName;

@@ -18,7 +18,8 @@ struct PageLimits {
     qsizetype maxChars = 512 * 1024; // of the decoded page; the rest is cut off
     int maxDepth = 32;               // elements open at once; deeper markup is flattened
     int maxTableDepth = 4;           // tables within tables; deeper tables are flattened
-    int maxElements = 20000;         // elements kept per page; later markup is flattened
+    int maxElements = 10000;         // elements kept per page; later markup is flattened
+    int maxCells = 4000;             // table cells kept per page; later tables are flattened
     int maxImages = 64;              // images shown per page; later ones give their alt text
     int maxLength = 4096;            // a width, height, border or spacing given in pixels
     int maxSpan = 64;                // a cell's colspan and rowspan

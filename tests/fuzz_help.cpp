@@ -50,6 +50,7 @@ void checkPrepared(const PreparedPage& page, const PageLimits& limits)
     int tables = 0;
     int tags = 0;
     int images = 0;
+    int cells = 0;
     scanTags(page.html, [&](const HtmlTag& tag) {
         require(!tag.name.isEmpty(), "no comment or declaration is written");
         for (const auto& [key, value] : tag.attributes) {
@@ -66,6 +67,8 @@ void checkPrepared(const PreparedPage& page, const PageLimits& limits)
         ++tags;
         if (tag.name == u"img")
             ++images;
+        if (tag.name == u"td" || tag.name == u"th")
+            ++cells;
         if (isVoid(tag.name))
             return true;
         open.append(tag.name);
@@ -78,6 +81,7 @@ void checkPrepared(const PreparedPage& page, const PageLimits& limits)
     require(open.isEmpty(), "every element is closed");
     require(tags <= limits.maxElements, "element count within the bound");
     require(images <= limits.maxImages, "image count within the bound");
+    require(cells <= limits.maxCells, "cell count within the bound");
 }
 
 // Small bounds, so that short inputs reach them.
@@ -88,6 +92,7 @@ PageLimits smallLimits()
     limits.maxDepth = 8;
     limits.maxTableDepth = 2;
     limits.maxElements = 200;
+    limits.maxCells = 20;
     limits.maxImages = 5;
     return limits;
 }

@@ -1,0 +1,183 @@
+// How long a help page takes to open, lay out and paint, and how much memory it costs above what
+// the program held before, for pages made to be expensive. Each case is a help file compiled
+// here from a small page source, as the build compiles ours; the 15 MB page is the tests' own.
+// The goal: at most 1 s and at most 100 MB more for every page of any help file up to 1 MB.
+#include "form/fonts.h"
+#include "help/helpbrowser.h"
+#include "help/helpwindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Compiles index.html with the images into a help file of the case's own; empty on failure.
+QString compile(const QString& name, const QByteArray& page, bool images)
+{
+    const QString folder = QStringLiteral(MIRETONA_BENCH_DIR "/help-") + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QByteArray project = "[OPTIONS]\nCompiled file=case.chm\nDefault topic=index.html\n"
+                         "Language=0x411 Japanese\nTitle=Case\n\n[FILES]\nindex.html\n";
+    bool ok = write(folder + QStringLiteral("/index.html"), page);
+    if (images) {
+        ok = ok && write(folder + QStringLiteral("/bomb.png"), pngOf({4096, 2048}, Qt::blue));
+        project += "bomb.png\n";
+        for (int i = 1; i <= 4; ++i) {
+            ok = ok && write(folder + QStringLiteral("/big%1.png").arg(i), pngOf({2048, 2048}, Qt::darkBlue));
+            project += "big" + QByteArray::number(i) + ".png\n";
+        }
+    }
+    ok = ok && write(folder + QStringLiteral("/case.hhp"), project);
+    QProcess chmcmd;
+    chmcmd.setWorkingDirectory(folder);
+    chmcmd.start(QStringLiteral(MIRETONA_CHMCMD),
+                 {QStringLiteral("--no-html-scan"), QStringLiteral("--verbosity"), QStringLiteral("0"),
+                  QStringLiteral("case.hhp")});
+    const QString chm = folder + QStringLiteral("/case.chm");
+    if (!ok || !chmcmd.waitForFinished(120000) || chmcmd.exitCode() != 0 ||
+        QProcess::execute(QStringLiteral(MIRETONA_FIXCHMHEADER), {chm}) != 0)
+        return {};
+    return chm;
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Resets the peak resident size, so that VmHWM afterwards is the peak of what follows.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void openPage(benchmark::State& state, const QString& chm)
+{
+    if (chm.isEmpty()) {
+        state.SkipWithError("the help file could not be made");
+        return;
+    }
+    double worstMs = 0;
+    double worstMb = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        const qint64 before = statusKb("VmRSS:");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        auto* window = new help::HelpWindow(QStringLiteral("case.chm"), chm, nullptr);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            state.SkipWithError("the help window never showed");
+        window->browser()->document()->size();
+        const QImage painted = window->browser()->viewport()->grab().toImage();
+        benchmark::DoNotOptimize(painted.constBits());
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const qint64 peak = statusKb("VmHWM:");
+        state.SetIterationTime(ms / 1000);
+        worstMs = std::max(worstMs, ms);
+        worstMb = std::max(worstMb, double(peak - before) / 1024);
+        delete window;
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["peak_MB_more"] = worstMb;
+}
+
+QByteArray page(const QByteArray& body)
+{
+    return "<html><head><meta charset=\"utf-8\"></head><body><p>はじまり</p>" + body +
+           "<p>おわり</p></body></html>";
+}
+
+struct Case {
+    const char* name;
+    std::function<QByteArray()> body;
+    bool images = false;
+};
+
+// clang-format off
+const Case kCases[] = {
+    {"tables24",      [] { return QByteArray("<table><tr><td>").repeated(24) + "奥" + QByteArray("</td></tr></table>").repeated(24); }},
+    {"mixed3000",     [] { return QByteArray("<div><table><tr><td><ul><li>").repeated(3000) + "奥"; }},
+    {"tables4x2000",  [] { return (QByteArray("<table><tr><td>").repeated(4) + "x" + QByteArray("</td></tr></table>").repeated(4)).repeated(2000); }},
+    {"cells20000",    [] { return "<table>" + QByteArray("<tr>" + QByteArray("<td>セル</td>").repeated(20)).repeated(1000) + "</table>"; }},
+    {"wideRow",       [] { return "<table><tr>" + QByteArray("<td>x</td>").repeated(20000) + "</tr></table>"; }},
+    {"spans",         [] { return QByteArray("<span style=\"color:red\">あ</span>").repeated(30000); }},
+    {"paragraphs",    [] { return QByteArray("<p>段落の文です。</p>").repeated(40000); }},
+    {"oneLongLine",   [] { return "<p>" + QByteArray("あいうえお").repeated(100000) + "</p>"; }},
+    {"hugeLengths",   [] { return QByteArray("<table width=\"99999999\" cellpadding=\"99999\"><tr><td colspan=\"99999\" style=\"padding: 999999px; font-size: 99999px\">x</td></tr></table>").repeated(200); }},
+    {"imageBomb",     [] {
+        QByteArray b;
+        for (int i = 0; i < 300; ++i)
+            b += "<img src=\"bomb.png?" + QByteArray::number(i) + "\">";
+        for (int i = 1; i <= 4; ++i)
+            b += "<img src=\"big" + QByteArray::number(i) + ".png\" width=\"9999\" height=\"9999\">";
+        return b; }, true},
+};
+// clang-format on
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    form::setUpApplication(app);
+    for (const Case& c : kCases) {
+        const QString chm = compile(QString::fromLatin1(c.name), page(c.body()), c.images);
+        benchmark::RegisterBenchmark(c.name, [chm](benchmark::State& s) { openPage(s, chm); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("page15MB",
+                                 [](benchmark::State& s) { openPage(s, QStringLiteral(MIRETONA_BIG_CHM)); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
