@@ -572,8 +572,18 @@ std::vector<QWidget*> Form::readableControls() const
     for (const Entry& e : m_entries)
         if (e.widget && e.shown && !covered(e) && isReadable(e.control, e.widget))
             out.push_back(e.widget);
-    // Reading order: by the line a control starts on, then from the left.
-    std::stable_sort(out.begin(), out.end(), [](const QWidget* a, const QWidget* b) {
+    // Reading order: as the window states it, then by the line a control starts on and from
+    // the left.
+    auto rank = [this](const QWidget* w) {
+        for (std::size_t i = 0; i < m_readingOrder.size(); ++i)
+            if (widget(m_readingOrder[i]) == w)
+                return static_cast<int>(i);
+        return static_cast<int>(m_readingOrder.size());
+    };
+    std::stable_sort(out.begin(), out.end(), [&rank](const QWidget* a, const QWidget* b) {
+        const int ra = rank(a), rb = rank(b);
+        if (ra != rb)
+            return ra < rb;
         return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
     });
     return out;

@@ -202,8 +202,12 @@ public:
     void setAccessibleRole(QAccessible::Role role) { m_role = role; }
     [[nodiscard]] QAccessible::Role accessibleRole() const { return m_role; }
     // What a screen reader finds: the controls a pupil can reach that carry something to read
-    // or press (no lines, shapes or pictures), in reading order, top to bottom, left to right.
+    // or press (no lines, shapes or pictures), in reading order: the order the window states,
+    // then the rest top to bottom, left to right.
     [[nodiscard]] std::vector<QWidget*> readableControls() const;
+    // The order a screen reader reads the window in, where its lines do not say it (a column
+    // of buttons beside rows of boxes, a caption above its value).
+    void setReadingOrder(std::vector<const char*> names) { m_readingOrder = std::move(names); }
     // The form built on host, if any.
     [[nodiscard]] static const Form* of(const QWidget* host);
     [[nodiscard]] bool owns(const QWidget* w) const;
@@ -238,7 +242,8 @@ private:
     std::vector<Entry> m_entries;
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
     QPointer<QWidget> m_noted;
-    bool m_answersForHost = true; // the control carrying the last note
+    bool m_answersForHost = true;
+    std::vector<const char*> m_readingOrder; // the control carrying the last note
 };
 
 } // namespace form

@@ -174,6 +174,17 @@ Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
                 [this, mask = row.mask] { form().hide(mask); });
     connect(form().get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
 
+    // A screen reader reads the button column first, then the study area row by row: the
+    // caption, the mask or the value, the row's "→".
+    std::vector<const char*> reading = {kRandom,     "Command12", "Command13", "Command14",
+                                        "Command15", "Command16", "Command17", "Command18",
+                                        kBack,       "cover",     "Text25"};
+    for (const Row& row : kRows)
+        for (const char* n : {row.caption, row.mask, row.value, row.reveal})
+            if (n)
+                reading.push_back(n);
+    form().setReadingOrder(std::move(reading));
+
     form().widget(kRandom)->setFocus();
 }
 

@@ -163,6 +163,21 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
     m_form.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1",
                         "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
                        {kSound});
+    // A screen reader reads the cards one by one (mask, or caption and value), then the hint
+    // button and the banner, the answer row, and the back button and the sound switch.
+    std::vector<const char*> reading = {"Text19", "Text25", kCover, kStart};
+    for (std::size_t k = 0; k < std::size(kMasks); ++k)
+        for (const char* n : {kMasks[k], kCaptions[k + 1], kValues[k + 1]})
+            reading.push_back(n);
+    for (const HintRow& h : kHints)
+        reading.push_back(h.button);
+    reading.insert(reading.end(), std::begin(kBanners), std::end(kBanners));
+    reading.push_back(kBlockedRow);
+    reading.push_back(kWaitingRow);
+    reading.insert(reading.end(), std::begin(kAnswerButtons), std::end(kAnswerButtons));
+    reading.push_back(kBack);
+    reading.push_back(kSound);
+    m_form.setReadingOrder(std::move(reading));
     m_form.widget(kStart)->setFocus();
 }
 

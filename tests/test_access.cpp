@@ -149,6 +149,8 @@ private slots:
     void everyControlHasItsJapaneseNameAndRole();
     void theTreeHoldsWhatCanBeReachedAndNothingElse_data();
     void theTreeHoldsWhatCanBeReachedAndNothingElse();
+    void windowsReadInTheirOwnOrder_data();
+    void windowsReadInTheirOwnOrder();
     void theAnswerCannotBeReadOrHeard();
     void anOpenedHintIsNamedByItsHeadingAndTold();
     void theChartIsOneTable();
@@ -326,6 +328,46 @@ void AccessTest::theTreeHoldsWhatCanBeReachedAndNothingElse()
     }
     found.sort();
     QCOMPARE(found, reachableControls(w.get(), f));
+}
+
+void AccessTest::windowsReadInTheirOwnOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("reading"); // the first names a reader meets
+    const QString row2 = kHeads[1];
+    QTest::newRow("practice: the buttons, then row by row")
+        << "mondai1" << QStringList{"Command12"} << QStringList{"ランダム暗記",  "食塩水",
+                                                                "砂糖水",        "炭酸水",
+                                                                "硫酸銅水溶液",  "塩酸",
+                                                                "アンモニア水",  "石灰水",
+                                                                "戻る",          "説明",
+                                                                "項目名",        kHeads[0],
+                                                                "項目名",        row2 + "の答えを書く欄",
+                                                                row2 + "を表示", "項目名"};
+    QTest::newRow("quiz: card by card, then the hint and the answers")
+        << "mondai2" << QStringList{"Command10", "Command11", "Command12"} << QStringList{"空欄", "説明"};
+}
+
+void AccessTest::windowsReadInTheirOwnOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, reading);
+    const auto w = open(window, presses);
+    QVERIFY(w);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(w.get());
+    QStringList read;
+    for (int c = 0; c < root->childCount(); ++c)
+        read << root->child(c)->text(QAccessible::Name);
+    QCOMPARE(read.mid(0, reading.size()), reading);
+    if (window == QLatin1String("mondai2")) {
+        // Two cards open: each card's caption is followed by its own value, named alike.
+        for (int i = 0; i + 1 < read.size(); ++i)
+            if (read[i] == QLatin1String("項目名"))
+                QVERIFY2(kHeads.contains(read[i + 1]), qPrintable(read[i + 1]));
+        QCOMPARE(read.mid(read.size() - 2), (QStringList{"戻る", "サウンドあり"}));
+    }
 }
 
 // After スタート the answer is in Text1 and the eight cells are filled, all out of sight: none
