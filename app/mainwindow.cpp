@@ -8,6 +8,7 @@
 #include "practice/mondai1.h"
 #include "quiz/mondai2.h"
 
+#include "data/loaddata.h"
 #include "form/form.h"
 #include "form/formwindow.h"
 #include "form/icon.h"
@@ -102,6 +103,9 @@ MainWindow::MainWindow()
     // follow the frame in their own order.
     m_form->setTabOrder({"Command8", "Command1", "Frame1"});
     m_form->widget("Command8")->setFocus();
+    // The study windows' first reads of the data file need a table that takes a millisecond to
+    // build; it is built once the main window is on screen, while the pupil looks at it.
+    form::afterFirstPaint(this, &data::prepareReading);
 }
 
 void MainWindow::buildStatusBar()

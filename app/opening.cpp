@@ -2,8 +2,6 @@
 
 #include "version.h"
 
-#include "data/loaddata.h"
-
 #include <QTimer>
 
 namespace app {
@@ -44,9 +42,6 @@ Opening::Opening() : FormWindow(nullptr, kWindow, kControls)
         emit handOver();
     });
     tick->start();
-    // The half second the splash stays up is idle time: what the study windows' first reads of
-    // the data file would otherwise build is built then, once the splash is on screen.
-    afterFirstFrame(&data::prepareReading);
 }
 
 } // namespace app

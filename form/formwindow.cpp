@@ -128,14 +128,37 @@ void FormWindow::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void FormWindow::afterFirstFrame(std::function<void()> work) { m_afterFirstFrame = std::move(work); }
+void FormWindow::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), m_background); }
 
-void FormWindow::paintEvent(QPaintEvent* event)
+namespace {
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* widget, std::function<void()> work) : QObject(widget), m_work(std::move(work))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The frame is sent to the screen once every widget of the window has painted,
+            // before posted events run.
+            QTimer::singleShot(0, watched, std::move(m_work));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+} // namespace
+
+void afterFirstPaint(QWidget* widget, std::function<void()> work)
 {
-    QPainter(this).fillRect(event->rect(), m_background);
-    // The frame is sent to the screen once every widget has painted, before posted events run.
-    if (m_afterFirstFrame)
-        QTimer::singleShot(0, this, std::exchange(m_afterFirstFrame, {}));
+    new FirstPaintWatch(widget, std::move(work));
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)

@@ -53,10 +53,6 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Runs `work` once, on the turn of the event loop after the window's first frame has gone to
-    // the screen: for work the pupil should not wait for but that would slow the opening down.
-    void afterFirstFrame(std::function<void()> work);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -66,7 +62,11 @@ private:
     bool m_frameless;
     QColor m_background;
     QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
-    std::function<void()> m_afterFirstFrame;
 };
+
+// Runs `work` once, on the turn of the event loop after `widget` first paints, by which time the
+// frame it was painted in has gone to the screen: for work the pupil should not wait for but
+// that would slow an opening down. Nothing runs if the widget goes before it paints.
+void afterFirstPaint(QWidget* widget, std::function<void()> work);
 
 } // namespace form

@@ -309,7 +309,7 @@ void openMondai2(QWidget* owner, data::StudyTables& tables)
     // Loading the sound libraries on their thread competes with building and drawing the
     // window (for the dynamic loader, and for the cores of a small machine): it starts once
     // the window is on screen, still long before a pupil can give a first answer.
-    window.afterFirstFrame(&platform::preloadWaveModule);
+    form::afterFirstPaint(&window, &platform::preloadWaveModule);
     window.exec();
 }
 

@@ -170,7 +170,7 @@ private slots:
         int runs = 0, paintsBefore = -1;
         {
             form::FormWindow never(nullptr, kWindow, kTable);
-            never.afterFirstFrame([&runs] { ++runs; });
+            form::afterFirstPaint(&never, [&runs] { ++runs; });
             QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
@@ -178,7 +178,7 @@ private slots:
 
         form::FormWindow window(nullptr, kWindow, kTable);
         window.installEventFilter(&watch);
-        window.afterFirstFrame([&] {
+        form::afterFirstPaint(&window, [&] {
             ++runs;
             paintsBefore = watch.paints;
         });
