@@ -34,8 +34,14 @@ def watch(args, frames, command, click=None):
     line = [args.framewatch, "--frames", str(frames)]
     if click:
         line += ["--click", str(click[0]), str(click[1]), str(click[2])]
-    out = subprocess.run(line + ["--"] + args.prefix + command, capture_output=True, text=True, timeout=60)
-    if out.returncode != 0:
+    for attempt in range(4):
+        out = subprocess.run(line + ["--"] + args.prefix + command, capture_output=True, text=True, timeout=60)
+        if out.returncode == 0:
+            break
+        # On a machine shared with other X clients and servers a start now and then fails to
+        # connect or loses its frame; that run is dropped and started again, and counted.
+        args.retries.append("%s: %s" % (" ".join(command), out.stderr.strip()))
+    else:
         raise RuntimeError("framewatch failed: %s\n%s" % (" ".join(command), out.stderr))
     found = []
     for l in out.stdout.splitlines():
@@ -91,6 +97,7 @@ def main():
     bench = os.path.abspath(os.path.join(args.build, "bench"))
     out = os.path.abspath(os.path.join(args.build, "out"))
     args.prefix = args.prefix.split()
+    args.retries = []
     args.framewatch = os.path.join(bench, "framewatch")
     programs = [("this build", os.path.join(out, "miretona"))]
     programs += [(os.path.abspath(o), os.path.join(os.path.abspath(o), "miretona")) for o in args.compare]
@@ -123,6 +130,8 @@ def main():
 
     print("widgets in the main window: %d; %d rounds%s" % (args.widgets, args.rounds,
           (", under: " + " ".join(args.prefix)) if args.prefix else ""))
+    if args.retries:
+        print("runs started again after a failure: %d (%s)" % (len(args.retries), args.retries[0]))
     result = {}
     for name, _ in programs:
         result[name] = {k: summary(v) for k, v in pairs[name].items() if v}

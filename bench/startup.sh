@@ -25,10 +25,11 @@ private=$(mktemp -d)
 export XDG_RUNTIME_DIR=$private TMPDIR=$private HOME=$private
 export XDG_CONFIG_HOME=$private/config XDG_CACHE_HOME=$private/cache XDG_DATA_HOME=$private/data
 unset SESSION_MANAGER
-"${prefix[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$private/display" >/dev/null 2>&1 &
+"${prefix[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$private/display" >"$private/xvfb.log" 2>&1 &
 xvfb=$!
 bus_pid=""
 cleanup() {
+  kill -0 "$xvfb" 2>/dev/null || { echo "the X server ended early:"; tail -5 "$private/xvfb.log"; }
   kill "$xvfb" 2>/dev/null || true
   [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
   rm -rf "$private"
@@ -37,9 +38,11 @@ trap cleanup EXIT
 for _ in $(seq 50); do [ -s "$private/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$private/display") QT_QPA_PLATFORM=xcb
 if [ "$bus" = 1 ]; then
-  info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS=$(echo "$info" | sed -n 1p)
-  bus_pid=$(echo "$info" | sed -n 2p)
+  dbus-daemon --session --nofork --print-address=3 3>"$private/bus" &
+  bus_pid=$!
+  for _ in $(seq 50); do [ -s "$private/bus" ] && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$private/bus")
+  export DBUS_SESSION_BUS_ADDRESS
   echo "session bus: a private one for this sitting"
 else
   unset DBUS_SESSION_BUS_ADDRESS
