@@ -268,6 +268,9 @@ void AccessTest::everyControlHasItsJapaneseNameAndRole_data()
     row("main window",               "zodezazazeve", {}, "",         QAccessible::Window, "ミレトナ");
     row("main practice",             "zodezazazeve", {}, "Command8", B, "暗記練習");
     row("main quiz",                 "zodezazazeve", {}, "Command1", B, "４ヒントクイズ");
+    row("menu item, no access key",  "zodezazazeve", {}, "endme",    QAccessible::MenuItem, "終了");
+    row("About menu item",           "zodezazazeve", {}, "verme",    QAccessible::MenuItem, "ﾊﾞｰｼﾞｮﾝ情報");
+    row("menu",                      "zodezazazeve", {}, "faileme",  QAccessible::PopupMenu, "ﾌｧｲﾙ");
     // clang-format on
 }
 
