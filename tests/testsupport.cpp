@@ -16,6 +16,9 @@ QString scratch()
         if (base.isEmpty())
             base = QDir::tempPath() + QStringLiteral("/miretona-test-") + QString::number(::getpid());
         QDir().mkpath(base);
+        // Only ours, whatever the umask: the single-copy lock uses a runtime folder in here only
+        // when no one else can swap it, and would otherwise fall back to the real user's.
+        ::chmod(QFile::encodeName(base).constData(), 0700);
         return QDir(base).absolutePath();
     }();
     return root;
