@@ -50,6 +50,8 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 QString freshFolder(const char* name)
 {
     const QString dir = testsupport::scratch() + QLatin1Char('/') + QLatin1String(name);
+    // A run that stopped half way may have left the folder read-only.
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QFile::copy(kShipped, dir + QStringLiteral("/miretonadata.csv"));
