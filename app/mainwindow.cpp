@@ -103,9 +103,17 @@ MainWindow::MainWindow()
     // follow the frame in their own order.
     m_form->setTabOrder({"Command8", "Command1", "Frame1"});
     m_form->widget("Command8")->setFocus();
-    // The study windows' first reads of the data file need a table that takes a millisecond to
-    // build; it is built once the main window is on screen, while the pupil looks at it.
-    form::afterFirstPaint(this, &data::prepareReading);
+    // Once the main window is on screen, while the pupil looks at it, what the study windows'
+    // first openings would otherwise do themselves is done: the data file's character table,
+    // which takes a millisecond to build, and the glyphs of their texts. It waits a moment
+    // longer, so that whatever else the window draws at first comes first.
+    form::afterFirstPaint(this, [this] {
+        QTimer::singleShot(200, this, [] {
+            data::prepareReading();
+            practice::prepareFirstOpening();
+            quiz::prepareFirstOpening();
+        });
+    });
 }
 
 void MainWindow::buildStatusBar()

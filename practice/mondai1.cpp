@@ -268,4 +268,6 @@ void openMondai1(QWidget* owner, data::StudyTables& tables)
     window.exec();
 }
 
+void prepareFirstOpening() { form::prepareTexts(kControls); }
+
 } // namespace practice

@@ -47,4 +47,8 @@ private:
 // Opens the practice window modally over owner and returns when it has closed.
 void openMondai1(QWidget* owner, data::StudyTables& tables);
 
+// Makes ready what the practice window's first opening would otherwise do itself (its texts' glyphs),
+// for a moment the program has to spare.
+void prepareFirstOpening();
+
 } // namespace practice

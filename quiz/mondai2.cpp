@@ -313,4 +313,6 @@ void openMondai2(QWidget* owner, data::StudyTables& tables)
     window.exec();
 }
 
+void prepareFirstOpening() { form::prepareTexts(kControls); }
+
 } // namespace quiz

@@ -51,4 +51,8 @@ private:
 // Opens the quiz modally over owner, centred on it, and returns when it has closed.
 void openMondai2(QWidget* owner, data::StudyTables& tables);
 
+// Makes ready what the quiz's first opening would otherwise do itself (its texts' glyphs),
+// for a moment the program has to spare.
+void prepareFirstOpening();
+
 } // namespace quiz
