@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
     // --help and --version answer without a display.
     if (const auto code = app::answerCommandLine(argc, argv))
         return *code;
-    form::startFontSetUp(); // overlaps the X connection; the splash's texts need it first
     app::DisplayWatch watch;
     QApplication app(argc, argv);
     watch.opened();

@@ -32,7 +32,6 @@
 
 int main(int argc, char* argv[])
 {
-    form::startFontSetUp(); // as the program starts
     QApplication app(argc, argv);
     form::setUpApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,10 +8,7 @@
 #include <QStyleOption>
 #include <QTranslator>
 
-#include <fontconfig/fontconfig.h>
-
 #include <cmath>
-#include <thread>
 
 namespace form {
 
@@ -67,25 +64,10 @@ public:
     }
 };
 
-std::thread& fontSetUp()
-{
-    static std::thread t;
-    return t;
-}
 } // namespace
-
-void startFontSetUp()
-{
-    // Qt's font database calls FcInit itself when a window first lays out a text; by then the
-    // configuration is loaded and that call returns at once. It must not come while this one
-    // runs, or fontconfig would load everything a second time: setUpApplication waits first.
-    fontSetUp() = std::thread([] { (void)FcInit(); });
-}
 
 void setUpApplication(QApplication& app)
 {
-    if (fontSetUp().joinable())
-        fontSetUp().join();
     // One style on every desktop, so that the windows look as laid out wherever they run.
     QApplication::setStyle(new FocusMarkStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(pgothic(9));

@@ -7,7 +7,7 @@ set -euo pipefail
 run=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6multimedia6 qt6-qpa-plugins
-  libmspack-dev fonts-ipafont-gothic libfontconfig-dev
+  libmspack-dev fonts-ipafont-gothic
   fp-utils # the help compiler; only its package, not the Pascal compiler it recommends
 )
 test=(
