@@ -60,11 +60,11 @@ private:
     QWidget* m_opener;
 };
 
-// Runs `then` `delayMs` after the window's first paint (its frame sent), once whatever else
-// the window had to draw has been drawn: where a pupil would click.
+// Runs `then` `delayMs` (long enough under callgrind too) after the window's first paint (its frame sent),
+// once whatever else the window had to draw has been drawn: where a pupil would click.
 class AfterFirstPaint : public QObject {
 public:
-    AfterFirstPaint(QWidget* watched, std::function<void()> then, int delayMs = 500)
+    AfterFirstPaint(QWidget* watched, std::function<void()> then, int delayMs = 4000)
         : m_then(std::move(then)), m_delayMs(delayMs)
     {
         watched->installEventFilter(this);
