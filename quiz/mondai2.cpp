@@ -10,6 +10,7 @@
 #include "platform/sound/mmcontrol.h"
 
 #include <QAbstractButton>
+#include <QTimer>
 
 #include <cstring>
 #include <iterator>
@@ -307,9 +308,10 @@ void openMondai2(QWidget* owner, data::StudyTables& tables)
     Mondai2 window(owner, tables);
     window.load();
     // Loading the sound libraries on their thread competes with building and drawing the
-    // window (for the dynamic loader, and for the cores of a small machine): it starts once
-    // the window is on screen, still long before a pupil can give a first answer.
-    form::afterFirstPaint(&window, &platform::preloadWaveModule);
+    // window, and on a small machine with the X server drawing its first frame: it starts a
+    // moment after the window has painted, still long before a pupil can give a first answer.
+    form::afterFirstPaint(&window,
+                          [&window] { QTimer::singleShot(250, &window, &platform::preloadWaveModule); });
     window.exec();
 }
 
