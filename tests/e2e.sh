@@ -11,9 +11,10 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # Xvfb picks a free display itself and writes its number once it accepts connections, so a
-# display another run holds, or a slow start, cannot make the program meet no server.
+# display another run holds, or a slow start, cannot make the program meet no server; with
+# -noreset it does not start afresh each time its last client (xdpyinfo, xdotool) goes.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 30 -u "$displayfd" number || { echo "e2e: FAIL: Xvfb did not start" >&2; exit 1; }
 display=:$number
@@ -63,9 +64,20 @@ tw() { echo $(( ($1 + 7) / 15 )); } # twips to pixels
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.25; }
 
 step "start"
-"$prefix/bin/miretona" &
+"$prefix/bin/miretona" 2>"$work/start.err" &
 pids+=($!)
-main=$(window "ミレトナ") || fail "the main window did not appear"
+if ! main=$(window "ミレトナ"); then
+  # Seen twice in many runs, only in the first run after a fresh build with the whole suite
+  # beside it: Qt found no server although Xvfb had said it was ready. The program then says
+  # so and ends with 1, which is what it must do without a display; that start is retried once,
+  # and said so, rather than failing the run on the test server's account.
+  wait "${pids[-1]}" && rc=0 || rc=$?
+  grep -q 'ディスプレイ' "$work/start.err" && [ "$rc" -eq 1 ] || fail "the main window did not appear"
+  step "start again: the first start met no display ($(cat "$work/start.err"))"
+  "$prefix/bin/miretona" &
+  pids+=($!)
+  main=$(window "ミレトナ") || fail "the main window did not appear"
+fi
 read -r mid mx my mw mh <<<"$main"
 [ "$mw" -eq 780 ] || fail "main window is $mw pixels wide, expected 780"
 menu=$((mh - 457))
