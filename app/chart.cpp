@@ -208,7 +208,7 @@ constexpr int kRows = 7, kColumns = 9;
 constexpr int kColumnEdges[] = {240, 1560, 2880, 3480, 4200, 4800, 5760, 6720, 7920, 8880, 11160};
 constexpr int kRowEdges[] = {360, 960, 1560, 2160, 2760, 3360, 3960, 4560, 5160};
 
-const ChartCell* cellSpec(int row, int column)
+const ChartCell* chartCellAt(int row, int column)
 {
     for (const ChartCell& c : kCells)
         if (c.column == column && c.first <= row && row <= c.last)
@@ -216,7 +216,7 @@ const ChartCell* cellSpec(int row, int column)
     return nullptr;
 }
 
-const ChartCell* boxSpec(const QObject* box)
+const ChartCell* chartCellOfBox(const QObject* box)
 {
     for (const ChartCell& c : kCells)
         if (c.parts[0][0] == 'T' && box->objectName() == QLatin1String(c.parts[0]))
@@ -242,8 +242,8 @@ class ChartTable;
 // cell is the box itself, so that the focus on it lands on the cell.
 class ChartCellAccess : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    ChartCellAccess(QWidget* frame, const ChartCell& spec, QWidget* box = nullptr)
-        : m_frame(frame), m_spec(spec), m_box(box)
+    ChartCellAccess(QWidget* frame, const ChartCell& chartCell, QWidget* box = nullptr)
+        : m_frame(frame), m_cell(chartCell), m_box(box)
     {
     }
 
@@ -261,7 +261,7 @@ public:
             return {};
         const form::Form* f = form::Form::of(m_frame);
         QString s;
-        for (const char* part : m_spec.parts)
+        for (const char* part : m_cell.parts)
             if (part && f)
                 s += form::oneLine(f->text(part));
         // Two boxes of the last column are empty; a reader says so rather than nothing.
@@ -272,16 +272,16 @@ public:
     {
         if (!m_frame)
             return {};
-        const int x0 = kColumnEdges[m_spec.column], x1 = kColumnEdges[m_spec.column + 1];
-        const int y0 = kRowEdges[m_spec.first], y1 = kRowEdges[m_spec.last + 1];
+        const int x0 = kColumnEdges[m_cell.column], x1 = kColumnEdges[m_cell.column + 1];
+        const int y0 = kRowEdges[m_cell.first], y1 = kRowEdges[m_cell.last + 1];
         const QRect local(form::px(x0), form::px(y0), form::px(x1 - x0), form::px(y1 - y0));
         return QRect(m_frame->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override
     {
-        if (m_spec.first == 0)
+        if (m_cell.first == 0)
             return QAccessible::ColumnHeader;
-        return m_spec.column == 0 ? QAccessible::RowHeader : QAccessible::Cell;
+        return m_cell.column == 0 ? QAccessible::RowHeader : QAccessible::Cell;
     }
     QAccessible::State state() const override
     {
@@ -307,17 +307,17 @@ public:
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override;
-    int columnIndex() const override { return m_spec.column - 1; }
-    int rowIndex() const override { return m_spec.first - 1; }
+    int columnIndex() const override { return m_cell.column - 1; }
+    int rowIndex() const override { return m_cell.first - 1; }
     int columnExtent() const override { return 1; }
-    int rowExtent() const override { return m_spec.last - m_spec.first + 1; }
+    int rowExtent() const override { return m_cell.last - m_cell.first + 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    bool isBox() const { return m_spec.parts[0][0] == 'T'; }
+    bool isBox() const { return m_cell.parts[0][0] == 'T'; }
 
     QPointer<QWidget> m_frame;
-    const ChartCell& m_spec;
+    const ChartCell& m_cell;
     QPointer<QWidget> m_box;
 };
 
@@ -367,11 +367,11 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // A cell by its spec; the header cells too.
-    QAccessibleInterface* cellFor(const ChartCell* spec) const
+    // The interface of one chart cell; the header cells too.
+    QAccessibleInterface* cellFor(const ChartCell* chartCell) const
     {
         for (const Entry& e : cells())
-            if (e.spec == spec)
+            if (e.chartCell == chartCell)
                 return e.iface;
         return nullptr;
     }
@@ -382,19 +382,19 @@ public:
     {
         if (row < 0 || row >= kRows || column < 0 || column >= kColumns)
             return nullptr;
-        return cellFor(cellSpec(row + 1, column + 1));
+        return cellFor(chartCellAt(row + 1, column + 1));
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override
     {
         QAccessibleInterface* h =
-            column >= 0 && column < kColumns ? cellFor(cellSpec(0, column + 1)) : nullptr;
+            column >= 0 && column < kColumns ? cellFor(chartCellAt(0, column + 1)) : nullptr;
         return h ? h->text(QAccessible::Name) : QString();
     }
     QString rowDescription(int row) const override
     {
-        QAccessibleInterface* h = row >= 0 && row < kRows ? cellFor(cellSpec(row + 1, 0)) : nullptr;
+        QAccessibleInterface* h = row >= 0 && row < kRows ? cellFor(chartCellAt(row + 1, 0)) : nullptr;
         return h ? h->text(QAccessible::Name) : QString();
     }
     int selectedColumnCount() const override { return 0; }
@@ -413,7 +413,7 @@ public:
 
 private:
     struct Entry {
-        const ChartCell* spec;
+        const ChartCell* chartCell;
         QAccessibleInterface* iface;
     };
     // Made when a reader first asks, once the chart's boxes are there.
@@ -453,16 +453,16 @@ ChartTable* tableOf(QWidget* frame)
 
 QList<QAccessibleInterface*> ChartCellAccess::columnHeaderCells() const
 {
-    if (m_spec.first == 0 || !m_frame)
+    if (m_cell.first == 0 || !m_frame)
         return {};
-    return {tableOf(m_frame)->cellFor(cellSpec(0, m_spec.column))};
+    return {tableOf(m_frame)->cellFor(chartCellAt(0, m_cell.column))};
 }
 
 QList<QAccessibleInterface*> ChartCellAccess::rowHeaderCells() const
 {
-    if (m_spec.column == 0 || !m_frame)
+    if (m_cell.column == 0 || !m_frame)
         return {};
-    return {tableOf(m_frame)->cellFor(cellSpec(m_spec.first, 0))};
+    return {tableOf(m_frame)->cellFor(chartCellAt(m_cell.first, 0))};
 }
 
 QAccessibleInterface* chartFactory(const QString& className, QObject* object)
@@ -472,8 +472,8 @@ QAccessibleInterface* chartFactory(const QString& className, QObject* object)
     if (isChartFrame(object))
         return new ChartTable(static_cast<QWidget*>(object));
     if (auto* box = qobject_cast<QPlainTextEdit*>(object); box && isChartFrame(box->parent()))
-        if (const ChartCell* spec = boxSpec(box))
-            return new ChartCellAccess(box->parentWidget(), *spec, box);
+        if (const ChartCell* chartCell = chartCellOfBox(box))
+            return new ChartCellAccess(box->parentWidget(), *chartCell, box);
     return nullptr;
 }
 

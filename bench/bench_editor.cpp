@@ -12,7 +12,7 @@
 //
 // Run headless: QT_QPA_PLATFORM=offscreen (set here unless the environment names a platform).
 
-#include "form/fonts.h"
+#include "benchapp.h"
 #include "teacher/check.h"
 #include "teacher/editor.h"
 
@@ -150,10 +150,7 @@ BENCHMARK(BM_OpenBareSameKindsShown)->Unit(benchmark::kMicrosecond)->UseManualTi
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    form::setUpApplication(app);
+    bench::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

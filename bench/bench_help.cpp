@@ -2,17 +2,16 @@
 // the program held before, for pages made to be expensive. Each case is a help file compiled
 // here from a small page source, as the build compiles ours; the 15 MB page is the tests' own.
 // The goal: at most 1 s and at most 100 MB more for every page of any help file up to 1 MB.
-#include "form/fonts.h"
+#include "benchapp.h"
 #include "help/helpbrowser.h"
 #include "help/helpwindow.h"
+#include "helpfiles.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -21,51 +20,18 @@
 
 namespace {
 
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// Compiles index.html with the images into a help file of the case's own; empty on failure.
+// Compiles index.html, with the image bomb's pictures when asked, into a help file of the
+// case's own; empty on failure.
 QString compile(const QString& name, const QByteArray& page, bool images)
 {
-    const QString folder = QStringLiteral(MIRETONA_BENCH_DIR "/help-") + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QByteArray project = "[OPTIONS]\nCompiled file=case.chm\nDefault topic=index.html\n"
-                         "Language=0x411 Japanese\nTitle=Case\n\n[FILES]\nindex.html\n";
-    bool ok = write(folder + QStringLiteral("/index.html"), page);
+    using helpfiles::pngOf;
+    QMap<QString, QByteArray> others;
     if (images) {
-        ok = ok && write(folder + QStringLiteral("/bomb.png"), pngOf({4096, 2048}, Qt::blue));
-        project += "bomb.png\n";
-        for (int i = 1; i <= 4; ++i) {
-            ok = ok && write(folder + QStringLiteral("/big%1.png").arg(i), pngOf({2048, 2048}, Qt::darkBlue));
-            project += "big" + QByteArray::number(i) + ".png\n";
-        }
+        others.insert(QStringLiteral("bomb.png"), pngOf({4096, 2048}, Qt::blue));
+        for (int i = 1; i <= 4; ++i)
+            others.insert(QStringLiteral("big%1.png").arg(i), pngOf({2048, 2048}, Qt::darkBlue));
     }
-    ok = ok && write(folder + QStringLiteral("/case.hhp"), project);
-    QProcess chmcmd;
-    chmcmd.setWorkingDirectory(folder);
-    chmcmd.start(QStringLiteral(MIRETONA_CHMCMD),
-                 {QStringLiteral("--no-html-scan"), QStringLiteral("--verbosity"), QStringLiteral("0"),
-                  QStringLiteral("case.hhp")});
-    const QString chm = folder + QStringLiteral("/case.chm");
-    if (!ok || !chmcmd.waitForFinished(120000) || chmcmd.exitCode() != 0 ||
-        QProcess::execute(QStringLiteral(MIRETONA_FIXCHMHEADER), {chm}) != 0)
-        return {};
-    return chm;
+    return helpfiles::compileHelp(QStringLiteral(MIRETONA_BENCH_DIR "/help-") + name, page, others);
 }
 
 qint64 statusKb(const char* field)
@@ -157,10 +123,7 @@ const Case kCases[] = {
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    form::setUpApplication(app);
+    bench::Application app(argc, argv);
     for (const Case& c : kCases) {
         const QString chm = compile(QString::fromLatin1(c.name), page(c.body()), c.images);
         benchmark::RegisterBenchmark(c.name, [chm](benchmark::State& s) { openPage(s, chm); })

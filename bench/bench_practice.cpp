@@ -9,10 +9,10 @@
 // Run headless: QT_QPA_PLATFORM=offscreen (set here unless the environment names a platform).
 
 #include "bare.h"
+#include "benchapp.h"
 
 #include "data/loaddata.h"
 #include "data/studytables.h"
-#include "form/fonts.h"
 #include "practice/mondai1.h"
 
 #include <QApplication>
@@ -133,10 +133,7 @@ BENCHMARK(BM_FirstSolutionButton);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    form::setUpApplication(app);
+    bench::Application app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid() || !QFile::copy(QStringLiteral(MIRETONA_BENCH_DATA "/practice/miretonadata.csv"),
                                           folder.filePath(QString::fromLatin1(data::kDataFileName))))

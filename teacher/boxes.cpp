@@ -122,17 +122,17 @@ struct BoxMeter::Impl {
     };
     std::vector<std::unique_ptr<Built>> built;
 
-    Built& buildFor(const form::Control& spec)
+    Built& buildFor(const form::Control& control)
     {
         for (const auto& b : built) {
             const form::Control& c = b->table[0];
-            if (c.w == spec.w && c.h == spec.h && c.points == spec.points &&
-                c.isMultiLine == spec.isMultiLine && c.hasVScroll == spec.hasVScroll &&
-                c.hasBorder == spec.hasBorder)
+            if (c.w == control.w && c.h == control.h && c.points == control.points &&
+                c.isMultiLine == control.isMultiLine && c.hasVScroll == control.hasVScroll &&
+                c.hasBorder == control.hasBorder)
                 return *b;
         }
         auto b = std::make_unique<Built>();
-        b->table[0] = spec;
+        b->table[0] = control;
         b->table[0].name = "box";
         b->window = std::make_unique<QWidget>();
         b->window->resize(form::px(kWindowWidth), form::px(kWindowHeight));
@@ -149,7 +149,7 @@ BoxMeter::~BoxMeter() = default;
 
 Fit BoxMeter::measure(const Box& box, const QString& text)
 {
-    Impl::Built& b = m_impl->buildFor(box.spec);
+    Impl::Built& b = m_impl->buildFor(box.layout);
     QWidget* w = b.form->widget("box");
     // A one-line box is measured with its font and margins; only a multi-line box needs the text.
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -182,7 +182,7 @@ Fit BoxMeter::measure(const Box& box, const QString& text)
     const int room = pitch > 0 ? std::max(1, int(area->viewport()->height() / pitch)) : 1;
     if (lines <= room)
         return Fit::Whole;
-    return box.spec.hasVScroll ? Fit::Scrolls : Fit::Cut;
+    return box.layout.hasVScroll ? Fit::Scrolls : Fit::Cut;
 }
 
 } // namespace teacher

@@ -13,10 +13,10 @@ namespace teacher {
 // the same sizes, fonts and kinds of box, built by the same form builder. A test holds them
 // against the windows themselves.
 struct Box {
-    const char* window;  // "mondai1" or "mondai2"
-    const char* control; // the window's control for this field
-    const char* where;   // what a teacher calls it
-    form::Control spec;
+    const char* window;   // "mondai1" or "mondai2"
+    const char* control;  // the window's control for this field
+    const char* where;    // what a teacher calls it
+    form::Control layout; // the box's line of its window's table
 };
 
 // The boxes record `record` field `field` is shown in: headings in record 1, the solutions in

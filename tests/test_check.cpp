@@ -183,7 +183,7 @@ void TestCheck::boxesAreTheWindowsBoxes()
         (void)window.form().text(box.control); // gives the box its look
         QWidget* w = window.form().widget(box.control);
         QVERIFY2(w, qPrintable(where));
-        const form::Control& c = box.spec;
+        const form::Control& c = box.layout;
         QCOMPARE(w->geometry(), QRect(form::px(c.x), form::px(c.y), form::px(c.w), form::px(c.h)));
         QCOMPARE(bool(qobject_cast<QPlainTextEdit*>(w)), c.isMultiLine);
         QCOMPARE(w->font(), form::pgothic(c.points));

@@ -7,6 +7,7 @@
 #include "help/helpwindow.h"
 #include "help/htmlhelp.h"
 #include "help/sitemap.h"
+#include "helpfiles.h"
 #include "opentrace.h"
 #include "testsupport.h"
 
@@ -119,44 +120,8 @@ QStringList imageSources(const QTextDocument* document)
 
 // --- hostile help files, made by the test ---
 
-// A solid square of one colour, as PNG bytes.
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// Compiles a help file of one page (index.html) and the given other files into folder, the way
-// the build compiles ours; returns its path, or an empty string if the compiler failed.
-QString compileHelp(const QString& folder, const QByteArray& page, const QMap<QString, QByteArray>& others)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QByteArray project = "[OPTIONS]\nCompiled file=hostile.chm\nDefault topic=index.html\n"
-                         "Language=0x411 Japanese\nTitle=Hostile\n\n[FILES]\nindex.html\n";
-    writeFile(folder + QStringLiteral("/index.html"), page);
-    for (auto it = others.cbegin(); it != others.cend(); ++it) {
-        writeFile(folder + u'/' + it.key(), it.value());
-        project += it.key().toUtf8() + '\n';
-    }
-    writeFile(folder + QStringLiteral("/hostile.hhp"), project);
-    QProcess compiler;
-    compiler.setWorkingDirectory(folder);
-    compiler.start(QStringLiteral(MIRETONA_CHMCMD),
-                   {QStringLiteral("--no-html-scan"), QStringLiteral("--verbosity"), QStringLiteral("0"),
-                    QStringLiteral("hostile.hhp")});
-    if (!compiler.waitForFinished(60000) || compiler.exitCode() != 0)
-        return {};
-    const QString chm = folder + QStringLiteral("/hostile.chm");
-    if (QProcess::execute(QStringLiteral(MIRETONA_FIXCHMHEADER), {chm}) != 0)
-        return {};
-    return chm;
-}
+using helpfiles::compileHelp;
+using helpfiles::pngOf;
 
 bool hasColour(const QImage& shot, QRgb colour)
 {

@@ -94,16 +94,16 @@ private slots:
     // A study window's size (11730 x 7185 twips) with its last button at the bottom right.
     void aLargeWindowFitsAndScrollsToItsLastControl()
     {
-        const form::WindowSpec spec{.name = "large",
-                                    .caption = "暗記練習",
-                                    .width = 11730,
-                                    .height = 7185,
-                                    .background = 0xC0C0FF,
-                                    .border = form::Border::FixedDialog};
+        const form::WindowSpec largeWindow{.name = "large",
+                                           .caption = "暗記練習",
+                                           .width = 11730,
+                                           .height = 7185,
+                                           .background = 0xC0C0FF,
+                                           .border = form::Border::FixedDialog};
         const form::Control table[] = {form::button("Command1", 10200, 6600, 1335, 375, "戻る").cancel()};
         app::MainWindow owner;
         owner.show();
-        form::FormWindow window(&owner, spec, table);
+        form::FormWindow window(&owner, largeWindow, table);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

@@ -335,7 +335,7 @@ void SoundTest::waveDeviceOpensByBareNameAndFailsQuietly()
 
 void SoundTest::hostileWaveNeverReachesThePlayer_data()
 {
-    QTest::addColumn<WaveSpec>("spec");
+    QTest::addColumn<WaveSpec>("wave");
     QTest::addColumn<bool>("playable");
     const auto with = [](auto change) {
         WaveSpec w;
@@ -362,9 +362,9 @@ void SoundTest::hostileWaveNeverReachesThePlayer_data()
 
 void SoundTest::hostileWaveNeverReachesThePlayer()
 {
-    QFETCH(WaveSpec, spec);
+    QFETCH(WaveSpec, wave);
     QFETCH(bool, playable);
-    const QByteArray bytes = waveBytes(spec);
+    const QByteArray bytes = waveBytes(wave);
     QCOMPARE(platform::isSoundWave(bytes), playable);
     const QString path = writeFile(testsupport::scratch() + QStringLiteral("/checked.wav"), bytes);
     QCOMPARE(platform::isSoundWaveFile(path), playable);
