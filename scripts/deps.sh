@@ -11,10 +11,10 @@ run=(
   fp-utils # the help compiler; only its package, not the Pascal compiler it recommends
 )
 test=(
-  xvfb xauth xdotool imagemagick x11-utils
+  git xvfb xauth xdotool imagemagick x11-utils # git: the format check lists the tracked files
   libbenchmark-dev clang libclang-rt-14-dev clang-format
   python3 dbus-daemon libxcb-damage0-dev libxcb-xtest0-dev # bench/startup.sh and its X client
-  dpkg-dev file lintian appstream appstream-compose
+  dpkg-dev fakeroot file lintian appstream appstream-compose
   # the accessibility bus run: a session bus, the desktop's accessibility bus and a client
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
