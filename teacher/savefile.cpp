@@ -1,5 +1,7 @@
 #include "savefile.h"
 
+#include "data/loaddata.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -69,8 +71,9 @@ FileStamp stampOf(const QString& path)
     s.size = st.st_size;
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.inode = st.st_ino;
+    // Opened as the data file is, so that a FIFO or a device put in its place cannot block.
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
+    if (data::openDataFile(f))
         s.digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     return s;
 }
