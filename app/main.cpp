@@ -1,6 +1,5 @@
 #include "commandline.h"
-#include "mainwindow.h"
-#include "opening.h"
+#include "startup.h"
 
 #include "form/fonts.h"
 
@@ -18,15 +17,7 @@ int main(int argc, char* argv[])
     // The splash closes before the main window shows; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    app::Opening opening;
-    app::MainWindow* main = nullptr;
-    QObject::connect(&opening, &app::Opening::handOver, [&main, &opening] {
-        main = new app::MainWindow;
-        main->load(&opening);
-        main->show();
-    });
-    opening.show();
-    const int rc = QApplication::exec();
-    delete main;
-    return rc;
+    app::Startup startup;
+    startup.begin();
+    return QApplication::exec();
 }

@@ -159,6 +159,8 @@ void MainWindow::load(Opening* splash)
     if (!singleCopy().acquire())
         platform::fatal(QStringLiteral("すでに実行されています"));
     m_helpfile = QStringLiteral("miretona.chm");
+    // Built while the splash showed, the panels may hold a minute that has since gone by.
+    updateClockPanels();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

@@ -24,7 +24,8 @@ public:
     MainWindow();
 
     // The load, before the window is first shown: closes the splash if there is one and it is
-    // open, ends the program if another copy runs, and records the help file's name.
+    // open, ends the program if another copy runs, and records the help file's name. The window
+    // may have been built some time before.
     void load(Opening* splash = nullptr);
 
     [[nodiscard]] form::Form& form() { return *m_form; }

@@ -14,6 +14,7 @@
 
 #include "app/mainwindow.h"
 #include "app/opening.h"
+#include "app/startup.h"
 
 #include "data/loaddata.h"
 #include "data/studytables.h"
@@ -63,19 +64,15 @@ int main(int argc, char* argv[])
         // As the program runs: the splash, its hand-over, the main window, then the click.
         data::setDataFolder(QDir::currentPath());
         const bool quiz = argc > 2 && std::strcmp(argv[2], "quiz") == 0;
-        app::Opening opening;
-        std::unique_ptr<app::MainWindow> main;
+        app::Startup startup;
         std::unique_ptr<QuitAfterNextWindowsFirstPaint> quit;
         std::unique_ptr<AfterFirstPaint> click;
-        QObject::connect(&opening, &app::Opening::handOver, [&] {
-            main = std::make_unique<app::MainWindow>();
+        QObject::connect(&startup, &app::Startup::mainWindowLoaded, [&](app::MainWindow* main) {
             auto* button = main->findChild<QPushButton*>(QLatin1String(quiz ? "Command1" : "Command8"));
-            click = std::make_unique<AfterFirstPaint>(main.get(), [button] { button->click(); });
-            main->load(&opening);
-            quit = std::make_unique<QuitAfterNextWindowsFirstPaint>(main.get());
-            main->show();
+            click = std::make_unique<AfterFirstPaint>(main, [button] { button->click(); });
+            quit = std::make_unique<QuitAfterNextWindowsFirstPaint>(main);
         });
-        opening.show();
+        startup.begin();
         return QApplication::exec();
     }
     app::MainWindow main;

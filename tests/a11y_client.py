@@ -91,6 +91,14 @@ def window(role, name):
     return None
 
 
+def only_windows_on_screen():
+    # A window gone from the screen (the splash once it has handed over, a closed study window)
+    # is gone for a screen reader too.
+    for w in children(app()):
+        if not w.getState().contains(pyatspi.STATE_SHOWING):
+            fail("a window not on screen is listed: %s 「%s」" % (w.getRoleName(), w.name))
+
+
 def press(acc):
     action = acc.queryAction()
     for i in range(action.nActions):
@@ -130,6 +138,8 @@ def focused_name(root):
 
 step("waiting for the main window")
 main = wait("the main window did not reach the bus", lambda: window(pyatspi.ROLE_FRAME, "ミレトナ"))
+
+only_windows_on_screen()
 
 step("the chart as a table")
 chart = wait("the chart is not a table", lambda: find(main, pyatspi.ROLE_TABLE))
@@ -218,5 +228,6 @@ record("About", about)
 press(find(about, pyatspi.ROLE_PUSH_BUTTON, "OK"))
 wait("About did not close", lambda: not window(pyatspi.ROLE_DIALOG, "バージョン情報"))
 
+only_windows_on_screen()
 write_dump()
 step("read as a screen reader reads it")

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/opening.h"
 #include "app/singlecopy.h"
+#include "app/startup.h"
 
 #include "form/fonts.h"
 #include "form/form.h"
@@ -11,12 +12,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -79,6 +83,48 @@ private slots:
         QCOMPARE(splash.size(), QSize(249, 97));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY((splash.geometry().center() - screen.center()).manhattanLength() <= 1);
+    }
+
+    // The main window is built while the splash shows, but nothing of it reaches the screen or
+    // a screen reader before the tick; then it loads, shows, and the splash is gone for good.
+    void mainWindowIsBuiltUnderTheSplashAndShownAtItsTick()
+    {
+        testsupport::RecordedSeams seams;
+        app::Startup startup;
+        QPointer<app::Opening> splash = startup.splash();
+        QSignalSpy loaded(&startup, &app::Startup::mainWindowLoaded);
+        startup.begin();
+        QTRY_VERIFY_WITH_TIMEOUT(startup.mainWindow(), 5000);
+        app::MainWindow* main = startup.mainWindow();
+        if (loaded.isEmpty()) {
+            QVERIFY(splash && splash->isVisible());
+            QVERIFY(!main->isVisible());
+            QVERIFY(!main->testAttribute(Qt::WA_WState_Created));
+            QVERIFY(!main->windowHandle());
+            for (const QWindow* w : QGuiApplication::topLevelWindows())
+                QVERIFY(!w->isVisible() || w == splash->windowHandle());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+        QCOMPARE(loaded.first().first().value<app::MainWindow*>(), main);
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->helpfile(), QStringLiteral("miretona.chm"));
+        QCOMPARE(startup.splash(), nullptr);
+        QTRY_VERIFY(splash.isNull());
+        QVERIFY(seams.boxes.isEmpty());
+        QCOMPARE(seams.ends, 0);
+    }
+
+    void loadReadsTheClockAgain()
+    {
+        testsupport::RecordedSeams seams;
+        app::MainWindow main;
+        auto* time = main.findChild<QLabel*>(QStringLiteral("Panel3"));
+        QVERIFY(time);
+        QVERIFY(!time->text().isEmpty());
+        time->setText(QStringLiteral("99:99")); // a stale minute, one no clock shows
+        main.load();
+        QVERIFY(time->text() != QStringLiteral("99:99"));
+        QVERIFY(!time->text().isEmpty());
     }
 
     void noSoundLibraryIsLoadedForTheFirstFrames()
