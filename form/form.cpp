@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace form {
 namespace {
@@ -593,8 +594,19 @@ std::vector<QWidget*> Form::readableControls() const
 
 void Form::setAccessibleName(const char* name, const QString& accessibleName)
 {
-    if (QWidget* w = widget(name))
-        w->setAccessibleName(accessibleName);
+    const int i = indexOf(name);
+    if (i < 0 || !m_entries[i].widget)
+        return;
+    Entry& e = m_entries[i];
+    // Naming a control makes the toolkit build its accessible interface at once; out of reach,
+    // nobody can ask for the name, so it waits like a covered box's text.
+    if (e.shown && !covered(e)) {
+        e.nameWaiting = false;
+        e.widget->setAccessibleName(accessibleName);
+    } else {
+        e.nameWaiting = true;
+        e.name = accessibleName;
+    }
 }
 
 QWidget* Form::build(const Control& c, QWidget* parent)
@@ -719,8 +731,13 @@ bool Form::covered(const Entry& e) const
 void Form::apply(Entry& e)
 {
     const bool visible = e.shown && !covered(e);
-    if (visible)
+    if (visible) {
         realise(e);
+        if (e.nameWaiting) {
+            e.nameWaiting = false;
+            e.widget->setAccessibleName(std::exchange(e.name, {}));
+        }
+    }
     // Left to itself the toolkit would hand the focus on to the next control in the tab order
     // (from スタート to 戻る, one Space away from closing the quiz); the handler says where it goes.
     else if (e.widget->hasFocus())

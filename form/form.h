@@ -192,6 +192,7 @@ public:
         focusFirst(std::span<const char* const>(names.begin(), names.size()), note);
     }
     // What a screen reader calls a control (a text box named by its caption, a "→" by its row).
+    // A control out of reach takes the name when it is first seen; the last name given wins.
     void setAccessibleName(const char* name, const QString& accessibleName);
     // Whether the form answers for its host window or frame on the accessibility bus (as a
     // list of its reachable controls); a frame that shows a screen reader something of its
@@ -229,6 +230,9 @@ private:
         mutable bool realised = true;
         mutable bool waiting = false;
         mutable QString text;
+        // A name given while the control is out of reach, for when it is first seen.
+        bool nameWaiting = false;
+        QString name;
         std::vector<int> coveredBy; // opaque controls above that overlap it
         std::vector<int> covers;    // controls below that it overlaps
     };

@@ -2,6 +2,7 @@
 #include "form/form.h"
 #include "form/formwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +158,32 @@ private slots:
 
     // Work put off until the window is on screen runs once, after the first paint, and not
     // at all for a window that is never shown.
+    // A name given out of reach waits, so the toolkit builds nothing for it, and is what a
+    // screen reader reads once the control is uncovered: the last one given.
+    void namesGivenOutOfSightAreReadOnceSeen()
+    {
+        Probe p;
+        auto read = [&p](const char* name) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p.f.widget(name));
+            return a ? a->text(QAccessible::Name) : QStringLiteral("(none)");
+        };
+        p.f.setAccessibleName("free", QStringLiteral("自由に押せる"));
+        QCOMPARE(read("free"), QStringLiteral("自由に押せる"));
+        p.f.setAccessibleName("under1", QStringLiteral("古い名前"));
+        p.f.setAccessibleName("under1", QStringLiteral("一番目"));
+        QVERIFY(p.f.widget("under1")->accessibleName().isEmpty());
+        p.f.hide("cover");
+        QCOMPARE(read("under1"), QStringLiteral("一番目"));
+        p.f.show("cover");
+        p.f.setAccessibleName("under1", QStringLiteral("新しい名前"));
+        p.f.hide("cover");
+        QCOMPARE(read("under1"), QStringLiteral("新しい名前"));
+        p.f.hide("under1");
+        p.f.setAccessibleName("under1", QStringLiteral("隠れた間の名前"));
+        p.f.show("under1");
+        QCOMPARE(read("under1"), QStringLiteral("隠れた間の名前"));
+    }
+
     void workAfterTheFirstFrameRunsOnceAfterItsPaint()
     {
         struct PaintCount : QObject {
