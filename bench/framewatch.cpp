@@ -1,7 +1,7 @@
 // Times a program's windows the way a user sees them: from the fork, or from a click, to the
 // moment a window's first frame reaches the X server. It is an X client of its own beside the
 // program, so the program is timed unchanged:
-//   framewatch [--frames N] [--click K DX DY [--settle MS]] -- program args...
+//   framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] -- program args...
 // It watches the root window for top-level windows being mapped, puts a damage watch on each,
 // and prints one line per window when its first drawing arrives:
 //   frame <n> <ms since fork> <width>x<height>
@@ -9,7 +9,9 @@
 // (default 300), it clicks at (DX, DY) inside window K through XTEST; the windows that appear
 // afterwards are printed with the time since the click as well:
 //   frame <n> <ms since fork> <width>x<height> click <ms since click>
-// Each line ends with the program's peak resident memory so far: peak <KiB>.
+// Each line ends with the program's peak resident memory so far: peak <KiB>. With --smaps, the
+// program's memory map at that moment (/proc/<pid>/smaps) is copied to DIR/frame<n>.smaps, to
+// tell where the memory goes.
 // After N first frames (default 1) it ends the program (SIGKILL: its exit is not timed) and
 // exits 0; 1 when the program ended first or no frame came within 20 s.
 #include <xcb/damage.h>
@@ -62,10 +64,27 @@ long peakKib(pid_t pid)
     return kib;
 }
 
+void copySmaps(pid_t pid, const char* dir, int order)
+{
+    char from[64], to[4096];
+    std::snprintf(from, sizeof from, "/proc/%d/smaps", int(pid));
+    std::snprintf(to, sizeof to, "%s/frame%d.smaps", dir, order);
+    std::FILE* in = std::fopen(from, "r");
+    std::FILE* out = in ? std::fopen(to, "w") : nullptr;
+    char buffer[65536];
+    for (std::size_t n; out && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        std::fwrite(buffer, 1, n, out);
+    if (out)
+        std::fclose(out);
+    if (in)
+        std::fclose(in);
+}
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: framewatch [--frames N] [--click K DX DY [--settle MS]] -- program args...\n");
+    std::fprintf(
+        stderr,
+        "usage: framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] -- program args...\n");
     return 2;
 }
 
@@ -74,6 +93,7 @@ int usage()
 int main(int argc, char* argv[])
 {
     int frames = 1, clickAfter = 0, dx = 0, dy = 0, settleMs = 300;
+    const char* smapsDir = nullptr;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
@@ -84,6 +104,8 @@ int main(int argc, char* argv[])
             dy = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc)
             settleMs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--smaps") == 0 && i + 1 < argc)
+            smapsDir = argv[++i];
         else
             return usage();
     }
@@ -180,6 +202,8 @@ int main(int argc, char* argv[])
                     std::printf(" click %.3f", at - clickAt);
                 if (child)
                     std::printf(" peak %ld", peakKib(child));
+                if (child && smapsDir)
+                    copySmaps(child, smapsDir, found->second.order);
                 std::printf("\n");
                 std::fflush(stdout);
                 if (found->second.order == clickAfter) {

@@ -5,6 +5,9 @@ Each round starts, in turn, the program and its baselines, each as a whole new p
 real X server, and times with bench/framewatch (an X client beside them) the moment a window's
 first frame reaches the server:
   splash      fork to the splash's first frame                   vs fork to a bare Qt window's
+  splashtext  the same                                            vs fork to the first frame of a
+                                                                     bare window showing the
+                                                                     splash's two texts
   main        fork to the main window's first frame, less the     vs fork to a plain main window
               splash's designed 500 ms                               of as many widgets
   quiz        click on "４ヒントクイズ" to the quiz's first frame   vs click to a modal bare dialog
@@ -24,7 +27,7 @@ import subprocess
 import sys
 
 SPLASH_MS = 500.0
-GOALS = {"splash": 1.1, "main": 1.05, "quiz": 1.2, "practice": 1.2, "memory": 1.05}
+GOALS = {"splash": 1.1, "splashtext": None, "main": 1.05, "quiz": 1.2, "practice": 1.2, "memory": 1.05}
 # Inside the main window (its top-left corner), in pixels: the middle of each button, under a
 # menu bar of 18 to 30 pixels.
 CLICK = {"quiz": (180, 392 + 24 + 12), "practice": (68, 392 + 24 + 12)}
@@ -72,7 +75,8 @@ def baseline_run(args, kind):
 
 
 def bare_run(args):
-    return {"splash": watch(args, 1, [args.baseline, "bare"])[0]["fork"]}
+    return {"splash": watch(args, 1, [args.baseline, "bare"])[0]["fork"],
+            "splashtext": watch(args, 1, [args.baseline, "text"])[0]["fork"]}
 
 
 def summary(pairs):
@@ -122,6 +126,7 @@ def main():
                 b = baseline_run(args, kind)
                 got = pairs[name]
                 got["splash"].append((p["splash"], s["splash"]))
+                got["splashtext"].append((p["splash"], s["splashtext"]))
                 got["main"].append((p["main"], b["main"]))
                 if kind:
                     got[kind].append((p[kind], b[kind]))
@@ -144,15 +149,16 @@ def main():
 def report(name, result):
     print("--- %s" % name)
     names = {"splash": "splash first frame vs bare window",
+             "splashtext": "splash first frame vs bare window of its texts",
              "main": "main window less 500 ms vs plain main window",
              "quiz": "quiz first opening vs bare dialog",
              "practice": "practice first opening vs bare dialog",
              "memory": "peak memory vs plain main window"}
     for k, v in result.items():
         unit = "KiB" if k == "memory" else "ms"
-        print("%-46s %s %.2f [%.2f-%.2f]  (%.1f %s vs %.1f %s, goal <= %.2f)" % (
-            names[k], "ratio", v["median"], v["low"], v["high"], v["program"], unit, v["baseline"], unit,
-            GOALS[k]))
+        goal = (", goal <= %.2f" % GOALS[k]) if GOALS[k] else ""
+        print("%-48s %s %.2f [%.2f-%.2f]  (%.1f %s vs %.1f %s%s)" % (
+            names[k], "ratio", v["median"], v["low"], v["high"], v["program"], unit, v["baseline"], unit, goal))
 
 
 if __name__ == "__main__":

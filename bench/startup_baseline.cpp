@@ -1,5 +1,9 @@
 // Baselines built the same way as the program:
 //   startup_baseline bare      a bare Qt window, up to its first frame
+//   startup_baseline text      the same window showing the splash's two texts in stock labels,
+//                              in the same font and sizes at the same places: the least any
+//                              window showing those texts does before its first frame (the
+//                              font set-up, the glyphs)
 //   startup_baseline main N [BLUEPRINT]
 //                              a main window with a menu bar, a status bar and N plain widgets,
 //                              two of them buttons where the program has its two; with a
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -82,6 +87,22 @@ int main(int argc, char* argv[])
     }
     QWidget bare;
     bare.resize(249, 97);
+    if (argc > 1 && std::strcmp(argv[1], "text") == 0) {
+        struct Text {
+            const char* text;
+            QRect place;
+            int pixels;
+        };
+        for (const Text& t :
+             {Text{"ミレトナ", QRect(72, 32, 153, 20), 16}, Text{"Ver.1.20", QRect(72, 56, 152, 20), 15}}) {
+            auto* l = new QLabel(QString::fromUtf8(t.text), &bare);
+            QFont f(QStringLiteral("IPAPGothic"));
+            f.setPixelSize(t.pixels);
+            l->setFont(f);
+            l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            l->setGeometry(t.place);
+        }
+    }
     QuitAfterFirstPaint quit(&bare);
     bare.show();
     return QApplication::exec();
