@@ -34,10 +34,11 @@ private slots:
         platform::SingleInstance firstCopy;
         QVERIFY(firstCopy.acquire());
         testsupport::RecordedSeams seams;
-        app::Opening splash;
-        splash.show();
-        app::MainWindow main;
-        main.load(&splash);
+        // The program's own sequence: the main window built under the splash, loaded at its tick.
+        app::Startup startup;
+        QSignalSpy loaded(&startup, &app::Startup::mainWindowLoaded);
+        startup.begin();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
         QCOMPARE(seams.boxes.size(), 1);
         QCOMPARE(seams.boxes[0].text, QStringLiteral("すでに実行されています"));
         QCOMPARE(seams.boxes[0].buttons, platform::Buttons::OkOnly);
@@ -45,7 +46,6 @@ private slots:
         QCOMPARE(seams.boxes[0].title, QStringLiteral("miretona"));
         QCOMPARE(seams.ends, 1);
         QVERIFY(seams.visibleWhenAsked.isEmpty());
-        QVERIFY(!splash.isVisible());
     }
 
     void loadClosesTheSplashAndNamesTheHelpFile_data()
