@@ -913,6 +913,8 @@ void QuizTest::preparedFirstOpeningReadsNothingAndLeavesNothing()
     QImage unprepared, prepared;
     QString unpreparedFocus, preparedFocus;
     opened(unprepared, unpreparedFocus);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(unpreparedFocus, QStringLiteral("Command10"));
 
     owner.activateWindow();
@@ -944,6 +946,8 @@ void QuizTest::preparedFirstOpeningReadsNothingAndLeavesNothing()
 
     QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("quiz/miretonadata.csv")), dataFile()));
     opened(prepared, preparedFocus);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(preparedFocus, unpreparedFocus);
     QCOMPARE(prepared, unprepared);
 }
