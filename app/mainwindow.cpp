@@ -108,10 +108,11 @@ MainWindow::MainWindow()
     // which takes a millisecond to build, and the glyphs of their texts. It waits a moment
     // longer, so that whatever else the window draws at first comes first.
     form::afterFirstPaint(this, [this] {
-        QTimer::singleShot(200, this, [] {
+        QTimer::singleShot(200, this, [this] {
             data::prepareReading();
-            practice::prepareFirstOpening();
-            quiz::prepareFirstOpening();
+            practice::prepareFirstOpening(this);
+            // The quiz on the next turn, so that a click meanwhile waits for one window at most.
+            QTimer::singleShot(0, this, [this] { quiz::prepareFirstOpening(this); });
         });
     });
 }

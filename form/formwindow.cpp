@@ -3,10 +3,13 @@
 #include "icon.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,6 +162,22 @@ private:
 void afterFirstPaint(QWidget* widget, std::function<void()> work)
 {
     new FirstPaintWatch(widget, std::move(work));
+}
+
+void prepareByDrawing(const std::function<std::unique_ptr<QWidget>()>& build)
+{
+    // Building a window names its controls and fills its boxes, which a screen reader would be
+    // told of, as if a window were coming; this one never comes.
+    const QAccessible::UpdateHandler reader = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    const auto restore = qScopeGuard([reader] { QAccessible::installUpdateHandler(reader); });
+    const std::unique_ptr<QWidget> window = build();
+    // The controls' painters work on the widgets, whatever they are redirected to, so their
+    // glyphs take the format and the sub-pixel places they take on screen; what falls outside
+    // the small image is clipped, after the glyphs are made.
+    QImage scratch(32, 32, QImage::Format_RGB32);
+    for (QWidget* control : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!control->isHidden() && !control->isWindow())
+            control->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)

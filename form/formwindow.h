@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace form {
@@ -68,5 +69,12 @@ private:
 // frame it was painted in has gone to the screen: for work the pupil should not wait for but
 // that would slow an opening down. Nothing runs if the widget goes before it paints.
 void afterFirstPaint(QWidget* widget, std::function<void()> work);
+
+// Builds a window with `build`, draws it once off screen the way it draws on screen and
+// deletes it, so that the glyphs of its texts and the style's pixmaps of its controls are in
+// their caches when a window of the same kind first opens. The window is never shown: it takes
+// no focus and gets no native window, and only its controls paint, so that nothing waiting for
+// the window's first paint starts. A screen reader hears nothing of it.
+void prepareByDrawing(const std::function<std::unique_ptr<QWidget>()>& build);
 
 } // namespace form

@@ -10,6 +10,8 @@
 
 #include <QPushButton>
 
+#include <memory>
+
 namespace practice {
 namespace {
 
@@ -268,6 +270,13 @@ void openMondai1(QWidget* owner, data::StudyTables& tables)
     window.exec();
 }
 
-void prepareFirstOpening() { form::prepareTexts(kControls); }
+void prepareFirstOpening(QWidget* owner)
+{
+    // The real window over the real owner, so that it takes the owner's screen and fonts, but
+    // on tables of its own and without its load: the warm-up reads no file, and the tables the
+    // program keeps stay as the last opening left them.
+    data::StudyTables scratch;
+    form::prepareByDrawing([owner, &scratch] { return std::make_unique<Mondai1>(owner, scratch); });
+}
 
 } // namespace practice

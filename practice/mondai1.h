@@ -47,8 +47,10 @@ private:
 // Opens the practice window modally over owner and returns when it has closed.
 void openMondai1(QWidget* owner, data::StudyTables& tables);
 
-// Makes ready what the practice window's first opening would otherwise do itself (its texts' glyphs),
-// for a moment the program has to spare.
-void prepareFirstOpening();
+// Makes ready what the practice window's first opening would otherwise do itself: the window is
+// built over owner and drawn once off screen, so that its texts' glyphs and its controls'
+// pixmaps are cached; it is never shown and is gone when this returns. It reads no file and
+// shows, plays and changes nothing. For a moment the program has to spare.
+void prepareFirstOpening(QWidget* owner);
 
 } // namespace practice

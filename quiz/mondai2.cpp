@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace quiz {
 namespace {
@@ -315,6 +316,13 @@ void openMondai2(QWidget* owner, data::StudyTables& tables)
     window.exec();
 }
 
-void prepareFirstOpening() { form::prepareTexts(kControls); }
+void prepareFirstOpening(QWidget* owner)
+{
+    // The real window over the real owner, so that it takes the owner's screen and fonts, but
+    // on tables of its own and without its load: the warm-up reads no file, and the tables the
+    // program keeps stay as the last opening left them.
+    data::StudyTables scratch;
+    form::prepareByDrawing([owner, &scratch] { return std::make_unique<Mondai2>(owner, scratch); });
+}
 
 } // namespace quiz

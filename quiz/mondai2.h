@@ -51,8 +51,10 @@ private:
 // Opens the quiz modally over owner, centred on it, and returns when it has closed.
 void openMondai2(QWidget* owner, data::StudyTables& tables);
 
-// Makes ready what the quiz's first opening would otherwise do itself (its texts' glyphs),
-// for a moment the program has to spare.
-void prepareFirstOpening();
+// Makes ready what the quiz's first opening would otherwise do itself: the window is
+// built over owner and drawn once off screen, so that its texts' glyphs and its controls'
+// pixmaps are cached; it is never shown and is gone when this returns. It reads no file and
+// shows, plays and changes nothing. For a moment the program has to spare.
+void prepareFirstOpening(QWidget* owner);
 
 } // namespace quiz
