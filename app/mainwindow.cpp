@@ -105,8 +105,9 @@ MainWindow::MainWindow()
     m_form->widget("Command8")->setFocus();
     // Once the main window is on screen, while the pupil looks at it, what the study windows'
     // first openings would otherwise do themselves is done: the data file's character table,
-    // which takes a millisecond to build, and the glyphs of their texts. It waits a moment
-    // longer, so that whatever else the window draws at first comes first.
+    // which takes a millisecond to build, and each window drawn once off screen, which leaves
+    // its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
+    // whatever else the window draws at first comes first.
     form::afterFirstPaint(this, [this] {
         QTimer::singleShot(200, this, [this] {
             data::prepareReading();

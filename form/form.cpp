@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -904,19 +903,6 @@ QWidget* Form::cancelButton() const
         if (e.control.isCancel)
             return e.widget;
     return nullptr;
-}
-
-void prepareTexts(std::span<const Control> table)
-{
-    // The glyphs go into the font engines' caches, whatever the image they are drawn on.
-    QImage scratch(32, 32, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&scratch);
-    for (const Control& c : table) {
-        if (!*c.text || c.kind == Kind::Timer || c.kind == Kind::Picture)
-            continue;
-        p.setFont(c.points > 0 ? pgothic(c.points, c.isBold) : QApplication::font());
-        p.drawText(QPointF(0, 16), QString::fromUtf8(c.text));
-    }
 }
 
 } // namespace form

@@ -250,9 +250,4 @@ private:
     std::vector<const char*> m_readingOrder; // the control carrying the last note
 };
 
-// Draws the texts of a table's controls once, off screen, in their fonts: the glyphs are then
-// ready in the font caches and the window's first opening does not render them. For idle time,
-// such as while the pupil looks at the main window.
-void prepareTexts(std::span<const Control> table);
-
 } // namespace form

@@ -1,12 +1,16 @@
 #include "gui.h"
 
+#include "data/studytables.h"
 #include "form/form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -50,6 +54,73 @@ bool ModalWatch::eventFilter(QObject* watched, QEvent* event)
         },
         Qt::QueuedConnection);
     return false;
+}
+
+namespace {
+NoticeLog* g_log = nullptr;
+}
+
+NoticeLog::NoticeLog()
+{
+    g_log = this;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+        if (g_log)
+            g_log->seen << QStringLiteral("accessibility event %1 on %2")
+                               .arg(int(e->type()))
+                               .arg(e->object() ? e->object()->objectName() : QString());
+    });
+    qApp->installEventFilter(this);
+}
+
+NoticeLog::~NoticeLog()
+{
+    qApp->removeEventFilter(this);
+    QAccessible::installUpdateHandler(nullptr);
+    g_log = nullptr;
+}
+
+bool NoticeLog::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* w = qobject_cast<const QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (!w || !w->isWindow())
+            break;
+        [[fallthrough]];
+    case QEvent::Show:
+    case QEvent::Expose:
+    case QEvent::WinIdChange:
+    case QEvent::PlatformSurface:
+    case QEvent::WindowActivate:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        seen << QStringLiteral("%1 to %2 %3")
+                    .arg(int(event->type()))
+                    .arg(QLatin1String(watched->metaObject()->className()), watched->objectName());
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+QList<QWidget*> sortedTopLevels()
+{
+    QList<QWidget*> l = QApplication::topLevelWidgets();
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+bool sameTables(const data::StudyTables& a, const data::StudyTables& b)
+{
+    if (a.recno != b.recno || a.nrec != b.nrec)
+        return false;
+    for (int record = 1; record <= 8; ++record)
+        for (int field = 1; field <= 10; ++field)
+            if (a.hdata.cell(record, field) != b.hdata.cell(record, field) ||
+                a.qdata.cell(record, field) != b.qdata.cell(record, field))
+                return false;
+    return true;
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -9,6 +10,9 @@
 class QDialog;
 class QWidget;
 
+namespace data {
+struct StudyTables;
+}
 namespace form {
 class Form;
 }
@@ -40,5 +44,28 @@ private:
     Popups m_popups;
     QPointer<QDialog> m_last;
 };
+
+// What a pupil or a screen reader would notice of a window while this lives: any window
+// showing, activating or taking the focus, any native window made, any window painting (a
+// window's first paint starts work of its own, such as the quiz's sound libraries loading), and
+// every accessibility event the toolkit would hand to the platform. Accessibility events come
+// only where the platform has a screen reader's bridge (the accessibility bus run), never
+// offscreen.
+class NoticeLog : public QObject {
+public:
+    NoticeLog();
+    ~NoticeLog() override;
+
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The top-level widgets, in an order that does not depend on how Qt lists them.
+[[nodiscard]] QList<QWidget*> sortedTopLevels();
+
+// Whether two study tables hold the same counters and the same cells of records 1 to 8.
+[[nodiscard]] bool sameTables(const data::StudyTables& a, const data::StudyTables& b);
 
 } // namespace testsupport

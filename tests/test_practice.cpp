@@ -1,3 +1,4 @@
+#include "gui.h"
 #include "seams.h"
 #include "testsupport.h"
 
@@ -10,7 +11,6 @@
 #include "platform/msgbox.h"
 #include "practice/mondai1.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,81 +162,6 @@ QStringList snapshot(const QWidget* window)
     }
     state.sort();
     return state;
-}
-
-// What a pupil or a screen reader would notice of a window, while this lives: any window
-// showing, activating or taking the focus, any native window made, any window painting, and
-// every accessibility event the toolkit would hand to the platform (with a reader asking).
-class NoticeLog : public QObject {
-public:
-    NoticeLog()
-    {
-        s_log = this;
-        QAccessible::setActive(true);
-        QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
-            if (s_log)
-                s_log->seen << QStringLiteral("accessibility event %1 on %2")
-                                   .arg(int(e->type()))
-                                   .arg(e->object() ? e->object()->objectName() : QString());
-        });
-        qApp->installEventFilter(this);
-    }
-    ~NoticeLog() override
-    {
-        qApp->removeEventFilter(this);
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
-        s_log = nullptr;
-    }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const auto* w = qobject_cast<const QWidget*>(watched);
-        switch (event->type()) {
-        case QEvent::Paint:
-            if (!w || !w->isWindow())
-                break;
-            [[fallthrough]];
-        case QEvent::Show:
-        case QEvent::Expose:
-        case QEvent::WinIdChange:
-        case QEvent::PlatformSurface:
-        case QEvent::WindowActivate:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            seen << QStringLiteral("%1 to %2 %3")
-                        .arg(int(event->type()))
-                        .arg(QLatin1String(watched->metaObject()->className()), watched->objectName());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static inline NoticeLog* s_log = nullptr;
-};
-
-QList<QWidget*> sortedTopLevels()
-{
-    QList<QWidget*> l = QApplication::topLevelWidgets();
-    std::sort(l.begin(), l.end());
-    return l;
-}
-
-bool sameTables(const data::StudyTables& a, const data::StudyTables& b)
-{
-    if (a.recno != b.recno || a.nrec != b.nrec)
-        return false;
-    for (int record = 1; record <= 8; ++record)
-        for (int field = 1; field <= 10; ++field)
-            if (a.hdata.cell(record, field) != b.hdata.cell(record, field) ||
-                a.qdata.cell(record, field) != b.qdata.cell(record, field))
-                return false;
-    return true;
 }
 
 } // namespace
@@ -830,25 +754,25 @@ void PracticeWindowTest::preparedFirstOpeningReadsNothingAndLeavesNothing()
 
     const data::StudyTables kept = m_tables;
     QVERIFY(QFile::remove(dataFile()));
-    const QList<QWidget*> topLevels = sortedTopLevels();
+    const QList<QWidget*> topLevels = testsupport::sortedTopLevels();
     const QWindowList windows = QGuiApplication::allWindows();
     const QList<QWidget*> owned = m_owner->findChildren<QWidget*>();
     QWidget* const focus = QApplication::focusWidget();
     {
         // Accessibility events are sent only with the accessibility bus up (not offscreen).
-        NoticeLog log;
+        testsupport::NoticeLog log;
         practice::prepareFirstOpening(m_owner.get());
         QCOMPARE(log.seen, QStringList());
     }
     QCOMPARE(m_seams.boxes, QList<platform::MessageBoxCall>());
     QCOMPARE(m_seams.ends, 0);
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(sortedTopLevels(), topLevels);
+    QCOMPARE(testsupport::sortedTopLevels(), topLevels);
     QCOMPARE(QGuiApplication::allWindows(), windows);
     QCOMPARE(m_owner->findChildren<QWidget*>(), owned);
     QCOMPARE(QApplication::focusWidget(), focus);
     QCOMPARE(QApplication::activeWindow(), m_owner.get());
-    QVERIFY(sameTables(m_tables, kept));
+    QVERIFY(testsupport::sameTables(m_tables, kept));
 
     writeDataFile(fixtureBytes());
     const auto w = openWindow();

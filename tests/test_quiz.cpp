@@ -15,7 +15,6 @@
 #include "quiz/popup.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -30,7 +29,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -140,82 +138,6 @@ QStringList snapshot(const QWidget& window, const form::Form& f)
     }
     out.sort();
     return out;
-}
-
-// What a pupil or a screen reader would notice of a window, while this lives: any window
-// showing, activating or taking the focus, any native window made, any window painting (a
-// window's first paint is what starts its sound libraries loading), and every accessibility
-// event the toolkit would hand to the platform (with a reader asking).
-class NoticeLog : public QObject {
-public:
-    NoticeLog()
-    {
-        s_log = this;
-        QAccessible::setActive(true);
-        QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
-            if (s_log)
-                s_log->seen << QStringLiteral("accessibility event %1 on %2")
-                                   .arg(int(e->type()))
-                                   .arg(e->object() ? e->object()->objectName() : QString());
-        });
-        qApp->installEventFilter(this);
-    }
-    ~NoticeLog() override
-    {
-        qApp->removeEventFilter(this);
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
-        s_log = nullptr;
-    }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const auto* w = qobject_cast<const QWidget*>(watched);
-        switch (event->type()) {
-        case QEvent::Paint:
-            if (!w || !w->isWindow())
-                break;
-            [[fallthrough]];
-        case QEvent::Show:
-        case QEvent::Expose:
-        case QEvent::WinIdChange:
-        case QEvent::PlatformSurface:
-        case QEvent::WindowActivate:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            seen << QStringLiteral("%1 to %2 %3")
-                        .arg(int(event->type()))
-                        .arg(QLatin1String(watched->metaObject()->className()), watched->objectName());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static inline NoticeLog* s_log = nullptr;
-};
-
-QList<QWidget*> sortedTopLevels()
-{
-    QList<QWidget*> l = QApplication::topLevelWidgets();
-    std::sort(l.begin(), l.end());
-    return l;
-}
-
-bool sameTables(const data::StudyTables& a, const data::StudyTables& b)
-{
-    if (a.recno != b.recno || a.nrec != b.nrec)
-        return false;
-    for (int record = 1; record <= 8; ++record)
-        for (int field = 1; field <= 10; ++field)
-            if (a.hdata.cell(record, field) != b.hdata.cell(record, field) ||
-                a.qdata.cell(record, field) != b.qdata.cell(record, field))
-                return false;
-    return true;
 }
 
 } // namespace
@@ -923,13 +845,13 @@ void QuizTest::preparedFirstOpeningReadsNothingAndLeavesNothing()
     QCOMPARE(QApplication::focusWidget(), &elsewhere);
     const data::StudyTables kept = quizTables();
     QVERIFY(QFile::remove(dataFile()));
-    const QList<QWidget*> topLevels = sortedTopLevels();
+    const QList<QWidget*> topLevels = testsupport::sortedTopLevels();
     const QWindowList windows = QGuiApplication::allWindows();
     const QList<QWidget*> owned = owner.findChildren<QWidget*>();
     m_sound.clear();
     {
         // Accessibility events are sent only with the accessibility bus up (not offscreen).
-        NoticeLog log;
+        testsupport::NoticeLog log;
         quiz::prepareFirstOpening(&owner);
         QCOMPARE(log.seen, QStringList());
     }
@@ -937,12 +859,12 @@ void QuizTest::preparedFirstOpeningReadsNothingAndLeavesNothing()
     QCOMPARE(m_seams.ends, 0);
     QCOMPARE(m_sound, QStringList());
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(sortedTopLevels(), topLevels);
+    QCOMPARE(testsupport::sortedTopLevels(), topLevels);
     QCOMPARE(QGuiApplication::allWindows(), windows);
     QCOMPARE(owner.findChildren<QWidget*>(), owned);
     QCOMPARE(QApplication::focusWidget(), &elsewhere);
     QCOMPARE(QApplication::activeWindow(), &owner);
-    QVERIFY(sameTables(quizTables(), kept));
+    QVERIFY(testsupport::sameTables(quizTables(), kept));
 
     QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("quiz/miretonadata.csv")), dataFile()));
     opened(prepared, preparedFocus);
