@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -235,6 +237,31 @@ private slots:
         const QString longField(40000, QLatin1Char('x'));
         p.f.setText("value", longField);
         QCOMPARE(p.f.text("value"), longField);
+    }
+
+    // Every stated size is the Japanese Gothic face, in pixels of a 96 dpi screen.
+    void fontIsTheJapaneseGothicFace_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("window default") << 9.0 << false << 12;
+        QTest::newRow("splash version") << 11.25 << false << 15;
+        QTest::newRow("splash title") << 12.0 << false << 16;
+        QTest::newRow("bold") << 14.25 << true << 19;
+    }
+    void fontIsTheJapaneseGothicFace()
+    {
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(int, pixels);
+        const QFont f = form::pgothic(points, bold);
+        const QFontInfo shown(f);
+        QCOMPARE(shown.family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(shown.pixelSize(), pixels);
+        QCOMPARE(shown.bold(), bold);
+        QVERIFY(QFontMetrics(f).inFontUcs4(U'水'));
+        QCOMPARE(QApplication::font().family(), QStringLiteral("IPAPGothic"));
     }
 
     void layoutIsInTwips()
