@@ -1,7 +1,6 @@
 #include "fonts.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QProxyStyle>
@@ -21,20 +20,11 @@ QFont pgothic(double points, bool bold)
     const int key = pixels * 2 + (bold ? 1 : 0);
     if (auto it = made.constFind(key); it != made.constEnd())
         return *it;
-    // IPAPGothic, whose metrics match the face the layouts were drawn for; the look-alikes only
-    // where it is missing. A font naming more than one family makes the toolkit work out at once,
-    // for every size, which fonts stand in for characters the face lacks (about a quarter of a
-    // millisecond each, a twentieth of the splash's start); naming only the face it finds leaves
-    // that until a character really is missing, and the system's list of stand-ins then serves.
-    static const QStringList families = [] {
-        const QString face = QStringLiteral("IPAPGothic");
-        if (QFontDatabase::families().contains(face))
-            return QStringList{face};
-        return QStringList{face, QStringLiteral("IPA Pゴシック"), QStringLiteral("VL PGothic"),
-                           QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")};
-    }();
     QFont f;
-    f.setFamilies(families);
+    // IPAPGothic first: its metrics match the face the layouts were drawn for.
+    f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                   QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP"),
+                   QStringLiteral("IPAGothic")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixels);
     f.setBold(bold);
