@@ -11,13 +11,21 @@
 #include <functional>
 #include <utility>
 
+// Under bench/framewatch, which ends the process itself once it has seen the frame and read the
+// process's memory, nothing here ends it.
+inline bool watchedFromOutside() { return std::getenv("MIRETONA_FRAMEWATCH") != nullptr; }
+
 // Ends the process right after the watched window has painted for the first time (its frame sent
 // to the X server), so that a whole-process count or timing covers start-up up to the first frame
 // and nothing after it: no event loop after it, no teardown (Qt's tears down fontconfig, which
 // loads fontconfig's configuration when nothing has yet).
 class QuitAfterFirstPaint : public QObject {
 public:
-    explicit QuitAfterFirstPaint(QObject* watched) { watched->installEventFilter(this); }
+    explicit QuitAfterFirstPaint(QObject* watched)
+    {
+        if (!watchedFromOutside())
+            watched->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -39,7 +47,8 @@ class QuitAfterNextWindowsFirstPaint : public QObject {
 public:
     explicit QuitAfterNextWindowsFirstPaint(QWidget* opener) : m_opener(opener)
     {
-        qApp->installEventFilter(this);
+        if (!watchedFromOutside())
+            qApp->installEventFilter(this);
     }
 
 protected:

@@ -12,6 +12,7 @@
 // Each line ends with the program's peak resident memory so far: peak <KiB>. With --smaps, the
 // program's memory map at that moment (/proc/<pid>/smaps) is copied to DIR/frame<n>.smaps, to
 // tell where the memory goes.
+// The program is started with MIRETONA_FRAMEWATCH=1 in its environment.
 // After N first frames (default 1) it ends the program (SIGKILL: its exit is not timed) and
 // exits 0; 1 when the program ended first or no frame came within 20 s.
 #include <xcb/damage.h>
@@ -45,6 +46,7 @@ double nowMs()
 struct Watched {
     int order = 0;
     xcb_damage_damage_t damage = 0;
+    uint16_t created = 0; // the sequence number of the request that made the damage watch
     bool drawn = false;
 };
 
@@ -133,6 +135,9 @@ int main(int argc, char* argv[])
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // watching from here on
 
+    // The probes and baselines end themselves after their first frame, for counting; watched
+    // from here they stay until they are ended, so that their memory can still be read.
+    setenv("MIRETONA_FRAMEWATCH", "1", 1);
     const double forkAt = nowMs();
     pid_t child = 0;
     if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
@@ -185,12 +190,18 @@ int main(int argc, char* argv[])
                     continue;
                 w.order = ++mapped;
                 w.damage = xcb_generate_id(c);
-                xcb_damage_create(c, w.damage, m->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                // A damage watch made on a window already mapped reports the whole window at
+                // once, while the request that makes it is handled: that is the map, not a
+                // frame. It is cleared by the next request, handled right after it, so that the
+                // program's own first drawing is what is reported next.
+                w.created = uint16_t(
+                    xcb_damage_create(c, w.damage, m->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY).sequence);
+                xcb_damage_subtract(c, w.damage, XCB_NONE, XCB_NONE);
                 xcb_flush(c);
             } else if (type == damageExt->first_event + XCB_DAMAGE_NOTIFY) {
                 const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
                 auto found = windows.find(d->drawable);
-                if (found == windows.end() || found->second.drawn)
+                if (found == windows.end() || found->second.drawn || d->sequence == found->second.created)
                     continue;
                 found->second.drawn = true;
                 xcb_damage_destroy(c, found->second.damage);

@@ -15,6 +15,9 @@ first frame reaches the server:
               first frame                                            (bench/bare.h)
   memory      peak resident memory up to the main window's first   vs the plain main window's,
               frame                                                  up to its first frame
+  memorytext  the same                                            vs the same main window, its
+                                                                     labels showing the program's
+                                                                     main-window texts in its face
 Ratios are taken pair by pair within a round (program over the baseline started next to it), and
 each figure is given as the median of those ratios with their range.
 """
@@ -27,7 +30,8 @@ import subprocess
 import sys
 
 SPLASH_MS = 500.0
-GOALS = {"splash": 1.1, "splashtext": None, "main": 1.05, "quiz": 1.2, "practice": 1.2, "memory": 1.05}
+GOALS = {"splash": 1.1, "splashtext": None, "main": 1.05, "quiz": 1.2, "practice": 1.2, "memory": 1.05,
+         "memorytext": None}
 # Inside the main window (its top-left corner), in pixels: the middle of each button, under a
 # menu bar of 18 to 30 pixels.
 CLICK = {"quiz": (180, 392 + 24 + 12), "practice": (68, 392 + 24 + 12)}
@@ -76,7 +80,8 @@ def baseline_run(args, kind):
 
 def bare_run(args):
     return {"splash": watch(args, 1, [args.baseline, "bare"])[0]["fork"],
-            "splashtext": watch(args, 1, [args.baseline, "text"])[0]["fork"]}
+            "splashtext": watch(args, 1, [args.baseline, "text"])[0]["fork"],
+            "memorytext": watch(args, 1, [args.baseline, "maintext", str(args.widgets), args.texts])[0]["peak"]}
 
 
 def summary(pairs):
@@ -110,6 +115,9 @@ def main():
     os.chdir(out)
     args.widgets = int(subprocess.run([probe, "count"], capture_output=True, text=True).stdout)
     tmp = os.environ.get("TMPDIR", "/tmp")
+    args.texts = os.path.join(tmp, "miretona-main.texts")
+    with open(args.texts, "w") as f:
+        f.write(subprocess.run([probe, "texts"], capture_output=True, text=True, check=True).stdout)
     args.blueprints = {}
     for kind in ("quiz", "practice"):
         path = os.path.join(tmp, "miretona-%s.blueprint" % kind)
@@ -131,6 +139,7 @@ def main():
                 if kind:
                     got[kind].append((p[kind], b[kind]))
                 got["memory"].append((p["memory"], b["memory"]))
+                got["memorytext"].append((p["memory"], s["memorytext"]))
         print("round %d of %d done" % (r + 1, args.rounds), file=sys.stderr)
 
     print("widgets in the main window: %d; %d rounds%s" % (args.widgets, args.rounds,
@@ -153,9 +162,10 @@ def report(name, result):
              "main": "main window less 500 ms vs plain main window",
              "quiz": "quiz first opening vs bare dialog",
              "practice": "practice first opening vs bare dialog",
-             "memory": "peak memory vs plain main window"}
+             "memory": "peak memory vs plain main window",
+             "memorytext": "peak memory vs plain main window of its texts"}
     for k, v in result.items():
-        unit = "KiB" if k == "memory" else "ms"
+        unit = "KiB" if k.startswith("memory") else "ms"
         goal = (", goal <= %.2f" % GOALS[k]) if GOALS[k] else ""
         print("%-48s %s %.2f [%.2f-%.2f]  (%.1f %s vs %.1f %s%s)" % (
             names[k], "ratio", v["median"], v["low"], v["high"], v["program"], unit, v["baseline"], unit, goal))

@@ -10,6 +10,11 @@
 //                              blueprint (bench/bare.h, from `startup_probe blueprint`), each
 //                              button opens a modal bare dialog of those widgets, as the
 //                              program's buttons open the study windows
+//   startup_baseline maintext N TEXTS
+//                              the main window alone, its labels showing the program's main-window
+//                              texts (from `startup_probe texts`) in the program's face and size:
+//                              what any window showing those texts holds in memory (the font
+//                              file's pages, the glyphs)
 //   startup_baseline open N BLUEPRINT
 //                              the same, its first button clicked once it is drawn, ending at
 //                              the dialog's first frame (for callgrind: --toggle-collect=openBareDialog)
@@ -24,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +48,17 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const bool open = argc > 1 && std::strcmp(argv[1], "open") == 0;
-    if (open || (argc > 1 && std::strcmp(argv[1], "main") == 0)) {
+    const bool withTexts = argc > 1 && std::strcmp(argv[1], "maintext") == 0;
+    if (open || withTexts || (argc > 1 && std::strcmp(argv[1], "main") == 0)) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 100;
         std::unique_ptr<bench::Blueprint> blueprint;
-        if (argc > 3) {
+        QStringList texts;
+        if (withTexts && argc > 3) {
+            QFile file(QString::fromLocal8Bit(argv[3]));
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            texts = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        } else if (argc > 3) {
             QFile file(QString::fromLocal8Bit(argv[3]));
             if (!file.open(QIODevice::ReadOnly))
                 return 1;
@@ -56,8 +69,14 @@ int main(int argc, char* argv[])
         main.menuBar()->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
         main.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("date")));
         auto* inside = new QWidget;
+        QFont face(QStringLiteral("IPAPGothic"));
+        face.setPixelSize(12);
         for (int i = 0; i < count - 2; ++i) {
             auto* l = new QLabel(QStringLiteral("label %1").arg(i), inside);
+            if (!texts.isEmpty()) {
+                l->setText(texts[i % texts.size()]);
+                l->setFont(face);
+            }
             l->setGeometry((i % 10) * 78, (i / 10) * 30, 76, 28);
         }
         // The program's two buttons, at the same places.

@@ -2,6 +2,7 @@
 //   startup_probe splash   process start to the splash's first painted frame
 //   startup_probe main     building, loading and painting the main window
 //   startup_probe count    prints how many widgets the main window has (for the baseline)
+//   startup_probe texts    prints the texts the main window shows, one a line (for the baseline)
 //   startup_probe open quiz|practice
 //                          the main window shown, then its button's click to the study window's
 //                          first painted frame (for callgrind: --toggle-collect=quiz::openMondai2
@@ -22,8 +23,13 @@
 #include "practice/mondai1.h"
 #include "quiz/mondai2.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -78,6 +84,25 @@ int main(int argc, char* argv[])
     app::MainWindow main;
     if (std::strcmp(mode, "count") == 0) {
         std::printf("%lld\n", static_cast<long long>(main.findChildren<QWidget*>().size()));
+        return 0;
+    }
+    if (std::strcmp(mode, "texts") == 0) {
+        for (const QWidget* w : main.findChildren<QWidget*>()) {
+            QString text;
+            if (const auto* l = qobject_cast<const QLabel*>(w))
+                text = l->text();
+            else if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                text = b->text();
+            else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+                text = e->text();
+            else if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+                text = p->toPlainText();
+            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+                text = g->title();
+            text.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
+            if (!text.isEmpty())
+                std::printf("%s\n", text.toUtf8().constData());
+        }
         return 0;
     }
     QuitAfterFirstPaint quit(&main);
