@@ -154,6 +154,16 @@ void MainWindow::updateClockPanels()
     m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
 }
 
+void MainWindow::prepareFirstPaint()
+{
+    form::drawControlsOnce(static_cast<QScrollArea*>(centralWidget())->widget());
+    // Drawing a hidden window's multi-line boxes lays out their scroll bars, and the toolkit
+    // makes the whole window's native window for that; a window that is not to be seen yet has
+    // none, so that neither the screen nor a screen reader has anything of it before the load.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void MainWindow::load(Opening* splash)
 {
     if (splash && splash->isVisible())

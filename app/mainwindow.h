@@ -28,6 +28,10 @@ public:
     // may have been built some time before.
     void load(Opening* splash = nullptr);
 
+    // Draws the chart and the buttons once off screen, so that the window's first paint finds
+    // their glyphs ready; for the time the splash is on screen.
+    void prepareFirstPaint();
+
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const QString& helpfile() const { return m_helpfile; }
 

@@ -11,8 +11,12 @@ Startup::Startup() : m_splash(new Opening)
 {
     connect(m_splash, &Opening::handOver, this, &Startup::handOver);
     // The turn after the splash's first paint, its frame has gone to the screen: building the
-    // main window then takes nothing from the splash and leaves the tick little to do.
-    form::afterFirstPaint(m_splash, [this] { build(); });
+    // main window then, and drawing its chart once off screen, takes nothing from the splash and
+    // leaves the tick only the load and the painting from cached glyphs.
+    form::afterFirstPaint(m_splash, [this] {
+        build();
+        m_main->prepareFirstPaint();
+    });
 }
 
 Startup::~Startup() { delete m_splash; }

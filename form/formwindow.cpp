@@ -171,11 +171,16 @@ void prepareByDrawing(const std::function<std::unique_ptr<QWidget>()>& build)
     const QAccessible::UpdateHandler reader = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
     const auto restore = qScopeGuard([reader] { QAccessible::installUpdateHandler(reader); });
     const std::unique_ptr<QWidget> window = build();
+    drawControlsOnce(window.get());
+}
+
+void drawControlsOnce(QWidget* host)
+{
     // The controls' painters work on the widgets, whatever they are redirected to, so their
     // glyphs take the format and the sub-pixel places they take on screen; what falls outside
     // the small image is clipped, after the glyphs are made.
     QImage scratch(32, 32, QImage::Format_RGB32);
-    for (QWidget* control : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* control : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!control->isHidden() && !control->isWindow())
             control->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }

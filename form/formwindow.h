@@ -77,4 +77,9 @@ void afterFirstPaint(QWidget* widget, std::function<void()> work);
 // the window's first paint starts. A screen reader hears nothing of it.
 void prepareByDrawing(const std::function<std::unique_ptr<QWidget>()>& build);
 
+// Draws the shown controls placed on host once off screen, the way they draw on screen, so that
+// their texts' glyphs and the style's pixmaps are cached before host's window first paints.
+// Only the controls paint; the window gets no native window and no paint of its own.
+void drawControlsOnce(QWidget* host);
+
 } // namespace form
