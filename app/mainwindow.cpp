@@ -156,6 +156,8 @@ void MainWindow::updateClockPanels()
 
 void MainWindow::prepareFirstPaint()
 {
+    if (isVisible() || testAttribute(Qt::WA_WState_Created))
+        return; // too late: it has been on the screen
     form::drawControlsOnce(static_cast<QScrollArea*>(centralWidget())->widget());
     // Drawing a hidden window's multi-line boxes lays out their scroll bars, and the toolkit
     // makes the whole window's native window for that; a window that is not to be seen yet has

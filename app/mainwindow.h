@@ -29,7 +29,8 @@ public:
     void load(Opening* splash = nullptr);
 
     // Draws the chart and the buttons once off screen, so that the window's first paint finds
-    // their glyphs ready; for the time the splash is on screen.
+    // their glyphs ready; for the time the splash is on screen. A window already shown is left
+    // as it is.
     void prepareFirstPaint();
 
     [[nodiscard]] form::Form& form() { return *m_form; }

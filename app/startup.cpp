@@ -14,6 +14,8 @@ Startup::Startup() : m_splash(new Opening)
     // main window then, and drawing its chart once off screen, takes nothing from the splash and
     // leaves the tick only the load and the painting from cached glyphs.
     form::afterFirstPaint(m_splash, [this] {
+        if (m_main)
+            return; // a slow start: the tick came first and the window is on the screen
         build();
         m_main->prepareFirstPaint();
     });

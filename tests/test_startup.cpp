@@ -114,6 +114,22 @@ private slots:
         QCOMPARE(seams.ends, 0);
     }
 
+    // On a slow start the tick may come before the splash's first frame is out, and the
+    // drawing meant for the wait then finds the main window on the screen: it stays there.
+    void preparingAShownMainWindowLeavesItShown()
+    {
+        testsupport::RecordedSeams seams;
+        app::MainWindow main;
+        main.load();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QWindow* shown = main.windowHandle();
+        main.prepareFirstPaint();
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.windowHandle(), shown);
+        QVERIFY(main.windowHandle()->isExposed());
+    }
+
     void loadReadsTheClockAgain()
     {
         testsupport::RecordedSeams seams;
