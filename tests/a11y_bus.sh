@@ -48,9 +48,11 @@ dbus-run-session -- bash -euo pipefail -c '
   out=$(cd "$0/tests" && ./test_access 2>&1) || { echo "$out"; exit 1; }
   if grep -q "^SKIP" <<<"$out"; then echo "$out" | grep -A1 "^SKIP"; echo "a11y: FAIL: checks skipped with the bus up" >&2; exit 1; fi
   echo "$out" | tail -n 2
-  echo "a11y: the study windows made ready for their first openings, unheard, with the bus up"
-  for t in test_practice test_quiz; do
-    out=$(cd "$0/tests" && ./$t preparedFirstOpeningReadsNothingAndLeavesNothing 2>&1) || { echo "$out"; exit 1; }
+  echo "a11y: the windows made ready for their first paints, unheard, with the bus up"
+  for t in "test_practice preparedFirstOpeningReadsNothingAndLeavesNothing" \
+           "test_quiz preparedFirstOpeningReadsNothingAndLeavesNothing" \
+           "test_startup preparingTheMainWindowIsUnseenAndUnheard"; do
+    out=$(cd "$0/tests" && ./$t 2>&1) || { echo "$out"; exit 1; }
     echo "$out" | tail -n 2
   done
 ' "$build" "$here" "$dump"

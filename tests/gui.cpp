@@ -64,10 +64,12 @@ NoticeLog::NoticeLog()
 {
     g_log = this;
     QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
-        if (g_log)
-            g_log->seen << QStringLiteral("accessibility event %1 on %2")
-                               .arg(int(e->type()))
-                               .arg(e->object() ? e->object()->objectName() : QString());
+        if (!g_log)
+            return;
+        g_log->heard << QStringLiteral("accessibility event %1 on %2")
+                            .arg(int(e->type()))
+                            .arg(e->object() ? e->object()->objectName() : QString());
+        g_log->seen << g_log->heard.last();
     });
     qApp->installEventFilter(this);
 }

@@ -57,6 +57,7 @@ public:
     ~NoticeLog() override;
 
     QStringList seen;
+    QStringList heard; // of those, the accessibility events alone
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

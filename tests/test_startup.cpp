@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 
+#include "gui.h"
 #include "seams.h"
 
 #include <QApplication>
@@ -112,6 +113,32 @@ private slots:
         QTRY_VERIFY(splash.isNull());
         QVERIFY(seams.boxes.isEmpty());
         QCOMPARE(seams.ends, 0);
+    }
+
+    // The drawing done under the splash shows nothing of the main window, to the screen or to a
+    // screen reader (whose events come only with the accessibility bus up: the bus run repeats
+    // this). The toolkit makes the window's native window for a moment, never mapped, and it is
+    // gone again before anything else runs.
+    void preparingTheMainWindowIsUnseenAndUnheard()
+    {
+        testsupport::RecordedSeams seams;
+        app::MainWindow main;
+        QWidget* const focus = QApplication::focusWidget();
+        const QWindowList windows = QGuiApplication::allWindows();
+        {
+            testsupport::NoticeLog log;
+            main.prepareFirstPaint();
+            QCOMPARE(log.heard, QStringList());
+            for (const QString& notice : log.seen)
+                for (const QEvent::Type shown : {QEvent::Expose, QEvent::WindowActivate, QEvent::FocusIn})
+                    QVERIFY2(!notice.startsWith(QString::number(int(shown)) + QLatin1Char(' ')),
+                             qPrintable(notice));
+        }
+        QVERIFY(!main.isVisible());
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(QGuiApplication::allWindows(), windows);
+        QVERIFY(!main.testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!main.windowHandle());
     }
 
     // On a slow start the tick may come before the splash's first frame is out, and the
