@@ -17,7 +17,7 @@
 //                              file's pages, the glyphs)
 //   startup_baseline open N BLUEPRINT
 //                              the same, its first button clicked once it is drawn, ending at
-//                              the dialog's first frame (for callgrind: --toggle-collect=openBareDialog)
+//                              the dialog's first frame (for callgrind: --toggle-collect='*openBareDialog*')
 #include "bare.h"
 #include "firstframe.h"
 
@@ -53,16 +53,15 @@ int main(int argc, char* argv[])
         const int count = argc > 2 ? std::atoi(argv[2]) : 100;
         std::unique_ptr<bench::Blueprint> blueprint;
         QStringList texts;
-        if (withTexts && argc > 3) {
+        if (argc > 3) {
             QFile file(QString::fromLocal8Bit(argv[3]));
             if (!file.open(QIODevice::ReadOnly))
                 return 1;
-            texts = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        } else if (argc > 3) {
-            QFile file(QString::fromLocal8Bit(argv[3]));
-            if (!file.open(QIODevice::ReadOnly))
-                return 1;
-            blueprint = std::make_unique<bench::Blueprint>(bench::fromText(file.readAll().toStdString()));
+            const QByteArray contents = file.readAll();
+            if (withTexts)
+                texts = QString::fromUtf8(contents).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            else
+                blueprint = std::make_unique<bench::Blueprint>(bench::fromText(contents.toStdString()));
         }
         QMainWindow main;
         main.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Exit"));

@@ -5,8 +5,9 @@
 //   startup_probe texts    prints the texts the main window shows, one a line (for the baseline)
 //   startup_probe open quiz|practice
 //                          the main window shown, then its button's click to the study window's
-//                          first painted frame (for callgrind: --toggle-collect=quiz::openMondai2
-//                          or practice::openMondai1)
+//                          first painted frame (for callgrind: --toggle-collect='quiz::openMondai2*'
+//                          or 'practice::openMondai1*': callgrind names functions with their
+//                          parameters)
 //   startup_probe blueprint quiz|practice
 //                          prints the study window's widgets as loaded, for the baseline's
 //                          bare dialog of the same widgets (bench/bare.h)
