@@ -138,6 +138,27 @@ void remakeAccessibleUnless(QObject* object)
     return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }
 
+// A caption as a screen reader is to say it: speech engines garble half-width katakana
+// ("ﾍﾙﾌﾟ"), so those runs take their full-width form ("ヘルプ"), voiced marks joined. Nothing
+// else of the text changes (full-width brackets stay full-width).
+[[nodiscard]] inline QString fullWidthKana(const QString& text)
+{
+    auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i;
+        while (j < text.size() && halfWidth(text[j]))
+            ++j;
+        if (j > i) {
+            out += text.mid(i, j - i).normalized(QString::NormalizationForm_KC);
+            i = j;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 // The widgets built from one table, and the one place that decides what can be reached.
 //
 // Controls are stacked as the table lists them, the first on top. A control whose area is

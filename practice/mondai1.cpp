@@ -197,11 +197,9 @@ void Mondai1::load()
     m_tables.recno = 1;
     getdata2();
     nameRows();
-    // The guide texts, which a reader meets only by going round the window, are heard as it
-    // opens: the window's description, and the note on the button the focus starts on.
-    const QString guide = form().text("Text25") + form().text("cover");
-    setAccessibleDescription(guide);
-    form().focusFirst({kRandom}, guide);
+    // The guide texts, which a reader meets only by going round the window, are the window's
+    // description, heard as it opens.
+    setAccessibleDescription(form().text("Text25") + form().text("cover"));
 }
 
 // A caption as the start of a name: the data file's "加熱してかわかすと" leads into its

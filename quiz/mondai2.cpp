@@ -209,6 +209,9 @@ void Mondai2::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = 1;
     getdata2();
+    // The guide texts, which a reader meets only by going round the window, are the window's
+    // description, heard as it opens.
+    setAccessibleDescription(m_form.text("Text25") + m_form.text(kCover));
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
         m_form.setAccessibleName(kValues[f], oneLine(m_form.text(kCaptions[f])));

@@ -240,9 +240,12 @@ def pupil():
     else:
         refuse(result, "正解 announced as a warning", "alert", "警告")
         expect(result, "a correct answer told on スタート after the popup closed", "スタート", "正解")
-    press("Escape")
+    said = press("Escape")
+    expect(said, "Esc leaves the quiz", "ミレトナ")
 
     section("practice: one round by ear")
+    if not heard(said, "暗記練習"):
+        expect(press("shift+Tab"), "back to the practice button", "暗記練習")
     said = press("Return")
     expect(said, "the practice window opens", "暗記練習", "ランダム暗記")
     expect(said, "the practice window's guide text as it opens", "「→」ボタンを押して確かめよう")
@@ -259,9 +262,9 @@ def pupil():
         values.append(got[0])
     if len(values) == 9 and not all(v.split("：")[1].strip(" .") for v in values[:8]):
         fail("practice: an empty value heard: " + " / ".join(values))
-    said = press("Tab")
-    expect(press("Return"), "choosing 食塩水 says so", "食塩水")
-    press("Escape")
+    expect(press("Tab"), "on to the solutions", "食塩水")
+    expect(press("Return"), "choosing 食塩水 says so", "食塩水（")
+    expect(press("Escape"), "Esc leaves the practice window", "ミレトナ")
 
     section("names")
     said = press("alt+h")
@@ -277,9 +280,12 @@ def pupil():
     section("help viewer")
     press("alt+h")
     said = press("Return", settle=1.5)
-    expect(said, "the help viewer opens", "ヘルプ")
+    expect(said, "the help viewer opens on its first page", "ミレトナ ヘルプ", "ページ")
+    lines = [press("Down") for _ in range(3)]
+    if sum(1 for s in lines if s) < 2:
+        fail("help: the page cannot be read line by line (heard: %s)" % " / ".join(" | ".join(s) for s in lines))
     said = press("Escape")
-    expect(said, "Esc closes the help viewer", "暗記練習")
+    expect(said, "Esc closes the help viewer", "ミレトナ frame")
 
 
 def teacher():

@@ -269,8 +269,8 @@ void AccessTest::everyControlHasItsJapaneseNameAndRole_data()
     row("main practice",             "zodezazazeve", {}, "Command8", B, "暗記練習");
     row("main quiz",                 "zodezazazeve", {}, "Command1", B, "４ヒントクイズ");
     row("menu item, no access key",  "zodezazazeve", {}, "endme",    QAccessible::MenuItem, "終了");
-    row("About menu item",           "zodezazazeve", {}, "verme",    QAccessible::MenuItem, "ﾊﾞｰｼﾞｮﾝ情報");
-    row("menu",                      "zodezazazeve", {}, "faileme",  QAccessible::PopupMenu, "ﾌｧｲﾙ");
+    row("About menu item",           "zodezazazeve", {}, "verme",    QAccessible::MenuItem, "バージョン情報");
+    row("menu",                      "zodezazazeve", {}, "faileme",  QAccessible::PopupMenu, "ファイル");
     // clang-format on
 }
 
