@@ -368,6 +368,9 @@ void TestEditor::changedOnDiskIsNoticed()
     const bool saved = editor.save();
     QCOMPARE(seams.boxes.size(), 1);
     QVERIFY(seams.boxes.front().text.contains(u"ほかのプログラムで変更されています"_s));
+    // Enter keeps the other program's change; the box says whose it is.
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNoDefaultNo);
+    QCOMPARE(seams.boxes.front().title, u"ミレトナ データ編集"_s);
     QCOMPARE(saved, answer == platform::Answer::Yes);
     if (saved) {
         QCOMPARE(readAll(file + QStringLiteral(".bak")), other);
@@ -459,7 +462,8 @@ void TestEditor::fileNotWritableOpensReadOnly()
         QVERIFY(editor.isReadOnly());
         auto* banner = editor.findChild<QLabel*>(QStringLiteral("banner"));
         QVERIFY(!banner->isHidden());
-        QVERIFY2(banner->text().contains(u"読み取り専用"_s) && banner->text().contains(u"sudoedit"_s) &&
+        QVERIFY2(banner->text().contains(u"読み取り専用"_s) &&
+                     banner->text().contains(u"sudo miretona-data"_s) &&
                      banner->text().contains(u"別の場所に保存"_s),
                  qPrintable(banner->text()));
         QVERIFY(editor.windowTitle().contains(u"読み取り専用"_s));
