@@ -12,6 +12,7 @@
 #include "form/form.h"
 #include "form/formwindow.h"
 #include "form/icon.h"
+#include "form/scroller.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -56,40 +56,45 @@ MainWindow::MainWindow()
     setObjectName(QStringLiteral("zodezazazeve"));
     setWindowTitle(QStringLiteral("ミレトナ"));
     setWindowIcon(form::programIcon());
+    buildInside();
+    connectButtons();
+    buildMenu(this, m_helpfile);
+    buildStatusBar();
+    fitToScreen();
+    // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
+    // follow the frame in their own order.
+    m_form->setTabOrder({"Command8", "Command1", "Frame1"});
+    m_form->widget("Command8")->setFocus();
+    prepareStudyWindowsLater();
+}
 
-    // The inside and the status bar show the window's colour, painted below them as in the
-    // other windows; the menu bar keeps the system's look. The inside scrolls when the window
-    // is smaller than its layout (a screen too small for it at a large scale factor), so that
-    // every control stays within reach; at its designed size and larger no scroll bar shows.
+// The inside and the status bar show the window's colour, painted below them as in the
+// other windows; the menu bar keeps the system's look. The inside scrolls when the window is
+// smaller than its layout; at its designed size and larger no scroll bar shows.
+void MainWindow::buildInside()
+{
     auto* inside = new QWidget;
-    inside->setObjectName(QStringLiteral("inside"));
     inside->setMinimumSize(px(kInsideWidth), px(kInsideHeight - kStatusHeight));
     m_form = new Form(inside, kControls);
     buildChart(m_form->widget("Frame1"));
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("insideScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
+    QScrollArea* scroller = scrollInside(this, inside, QStringLiteral("ミレトナの表示領域"));
     scroller->setWidgetResizable(true);
-    scroller->setWidget(inside);
-    // Painted by the window below, like every inside.
-    scroller->viewport()->setAutoFillBackground(false);
-    inside->setAutoFillBackground(false);
-    scroller->setAccessibleName(QStringLiteral("ミレトナの表示領域"));
-    scroller->horizontalScrollBar()->setAccessibleName(QStringLiteral("横スクロールバー"));
-    scroller->verticalScrollBar()->setAccessibleName(QStringLiteral("縦スクロールバー"));
     setCentralWidget(scroller);
+}
 
+void MainWindow::connectButtons()
+{
     connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
             [this] { practice::openMondai1(this, m_practiceTables); });
     connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this,
             [this] { quiz::openMondai2(this, m_quizTables); });
-    buildMenu(this, m_helpfile);
-    buildStatusBar();
+}
 
-    // The inside size does not count the menu bar, which comes on top of it. On a screen
-    // smaller than that, the window takes what the screen has (leaving room for a title bar
-    // and border, which are not known before it shows), its top-left corner on the screen.
+// The inside size does not count the menu bar, which comes on top of it. On a screen smaller
+// than that, the window takes what the screen has (leaving room for a title bar and border,
+// which are not known before it shows), its top-left corner on the screen.
+void MainWindow::fitToScreen()
+{
     QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
     if (const QRect available = availableArea(); available.isValid()) {
         size = size.boundedTo(available.size() - kFrameAllowance);
@@ -98,16 +103,15 @@ MainWindow::MainWindow()
     } else {
         resize(size);
     }
+}
 
-    // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
-    // follow the frame in their own order.
-    m_form->setTabOrder({"Command8", "Command1", "Frame1"});
-    m_form->widget("Command8")->setFocus();
-    // Once the main window is on screen, while the pupil looks at it, what the study windows'
-    // first openings would otherwise do themselves is done: the data file's character table,
-    // which takes a millisecond to build, and each window drawn once off screen, which leaves
-    // its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
-    // whatever else the window draws at first comes first.
+// Once the main window is on screen, while the pupil looks at it, what the study windows'
+// first openings would otherwise do themselves is done: the data file's character table,
+// which takes a millisecond to build, and each window drawn once off screen, which leaves
+// its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
+// whatever else the window draws at first comes first.
+void MainWindow::prepareStudyWindowsLater()
+{
     form::afterFirstPaint(this, [this] {
         QTimer::singleShot(200, this, [this] {
             data::prepareReading();
