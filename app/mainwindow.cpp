@@ -113,6 +113,11 @@ void MainWindow::fitToScreen()
 void MainWindow::prepareStudyWindowsLater()
 {
     form::afterFirstPaint(this, [this] {
+        // Laid out now, the clock's panels keep their size: a new text then repaints its panel
+        // alone, where a label free to change size has the whole status bar laid out again and
+        // repainted.
+        for (QLabel* panel : {m_datePanel, m_timePanel})
+            panel->setFixedSize(panel->size());
         QTimer::singleShot(200, this, [this] {
             data::prepareReading();
             practice::prepareFirstOpening(this);
@@ -143,11 +148,13 @@ void MainWindow::buildStatusBar()
     m_timePanel = panel("Panel3");
     bar->addPermanentWidget(m_datePanel);
     bar->addPermanentWidget(m_timePanel);
-    updateClockPanels();
     m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
+    m_clock->setObjectName(QStringLiteral("clockTick"));
+    m_clock->setSingleShot(true);
+    // Precise: a coarse timer may come up to 5 % early or late, a few seconds on a minute.
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::updateClockPanels);
-    m_clock->start();
+    updateClockPanels();
 }
 
 void MainWindow::updateClockPanels()
@@ -156,6 +163,14 @@ void MainWindow::updateClockPanels()
     const QLocale system = QLocale::system();
     m_datePanel->setText(system.toString(now.date(), QLocale::ShortFormat));
     m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
+    // The next wake is when the shown text next changes: the next minute where the time shows
+    // hours and minutes (a Japanese desktop's "H:mm"), the next second where it shows seconds
+    // too. The date changes at midnight, on a minute. An idle window on a terminal server with a
+    // class logged in then wakes once a minute instead of once a second.
+    const QTime t = now.time();
+    const bool seconds = system.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    const int untilNext = seconds ? 1000 - t.msec() : (60 - t.second()) * 1000 - t.msec();
+    m_clock->start(untilNext + 5); // a little after the change, never just before it
 }
 
 void MainWindow::prepareFirstPaint()
