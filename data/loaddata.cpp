@@ -133,11 +133,12 @@ enum class FieldResult {
 };
 
 // The field rules. Blanks (space, tab) in front of a field are skipped. A quoted field runs to
-// the next quote, commas and line ends inside it kept, and whatever follows its closing quote up
-// to the next delimiter is dropped. An unquoted field runs to a comma or a line end and loses
-// its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and a bare LF each end
-// a line, since a file passed between systems may carry any of them. A line holding nothing is
-// one empty field: that is what an unquoted field between two line ends is, and it makes blank
+// its closing quote, commas and line ends inside it kept; two quotes in a row inside it stand for
+// one quote, as spreadsheet programs write a cell holding one. Whatever follows the closing
+// quote up to the next delimiter is dropped (the teachers' check points at it). An unquoted field runs to a
+// comma or a line end and loses its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and
+// a bare LF each end a line, since a file passed between systems may carry any of them. A line holding
+// nothing is one empty field: that is what an unquoted field between two line ends is, and it makes blank
 // lines after the last record begin a record that the end of the file then cuts short.
 class Tokenizer {
 public:
@@ -152,11 +153,15 @@ public:
     [[nodiscard]] bool endedLine() const { return !m_afterComma; }
     // Whether the field last read was longer than kMaxFieldBytes.
     [[nodiscard]] bool cut() const { return m_cut; }
+    // Where the first byte dropped after the closing quote of the field last read was; -1 when
+    // nothing but blanks stood between that quote and the delimiter.
+    [[nodiscard]] qint64 dropped() const { return m_dropped; }
 
     FieldResult next()
     {
         m_bytes.resize(0); // keeps the capacity for the next field
         m_cut = false;
+        m_dropped = -1;
         while (isBlank(m_in.peek()))
             m_in.consume(1);
         m_start = m_in.consumed();
@@ -177,7 +182,7 @@ public:
             if (!gatherUntilQuote())
                 return m_in.failed() ? FieldResult::DeviceError : FieldResult::Unterminated;
             // Whatever stands between the closing quote and the next delimiter is not part of the
-            // field; there is no doubled-quote escape.
+            // field.
             return skipToDelimiter();
         }
         const FieldResult r = gatherUnquoted();
@@ -199,7 +204,8 @@ private:
         m_bytes.append(span);
     }
 
-    // Gathers up to the closing quote and consumes it; false if the data ended first.
+    // Gathers up to the closing quote and consumes it, a doubled quote kept as one; false if the
+    // data ended first.
     bool gatherUntilQuote()
     {
         for (;;) {
@@ -212,7 +218,10 @@ private:
             m_in.consume(n);
             if (q) {
                 m_in.consume(1);
-                return true;
+                if (m_in.peek() != '"')
+                    return true;
+                keep("\"");
+                m_in.consume(1);
             }
         }
     }
@@ -241,6 +250,8 @@ private:
                 return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
             if (c == ',' || c == '\r' || c == '\n')
                 return endAtDelimiter();
+            if (m_dropped < 0 && !isBlank(c))
+                m_dropped = m_in.consumed();
             m_in.consume(1);
         }
     }
@@ -263,6 +274,7 @@ private:
     bool m_quoted = false;
     bool m_cut = false;
     bool m_afterComma = false;
+    qint64 m_dropped = -1;
 };
 
 // How far `bytes` is UTF-8: `valid` bytes of whole, valid characters, followed by an invalid
@@ -588,7 +600,8 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
                 fields = field;
                 if (places)
                     places->push_back({nrec, field, start + tokens.start(), start + in.consumed(),
-                                       tokens.quoted(), tokens.endedLine()});
+                                       tokens.quoted(), tokens.endedLine(),
+                                       tokens.dropped() < 0 ? -1 : start + tokens.dropped()});
                 if (r == FieldResult::Unterminated) {
                     report.stop = StopReason::UnterminatedQuote;
                     stopped = true;

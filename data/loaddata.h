@@ -56,6 +56,7 @@ struct FieldPlace {
     qint64 end = 0;   // just past the comma or line end that ended it
     bool quoted = false;
     bool endsLine = false; // ended by a line end or by the end of the data, not by a comma
+    qint64 dropped = -1;   // the first byte after the closing quote that reading dropped; -1: none
 };
 
 // Reads records of ten fields from the device into the table, records from 1 upward,

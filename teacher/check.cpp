@@ -238,6 +238,7 @@ private:
     void body()
     {
         undecodable();
+        quotes();
         fieldCounts();
         stopped();
         records();
@@ -334,6 +335,39 @@ private:
                     .arg(cellName(m_table, p.record, p.field), encoding)
                     .arg(text.count(QChar::ReplacementCharacter)),
                 int(at));
+        }
+    }
+
+    // Quotes that a spreadsheet or a teacher typing by hand put where reading does not take them
+    // as meant: text after a closing quote is dropped, and a quote in a field without quotes is
+    // kept as it is, where other programs may start a quoted field at it.
+    void quotes()
+    {
+        for (const data::FieldPlace& p : m_r.places) {
+            if (p.dropped >= 0) {
+                QByteArrayView rest =
+                    QByteArrayView(m_r.bytes).sliced(p.dropped, std::max<qint64>(0, p.end - p.dropped));
+                while (!rest.isEmpty() && (rest.back() == ',' || rest.back() == '\r' || rest.back() == '\n' ||
+                                           rest.back() == ' ' || rest.back() == '\t'))
+                    rest.chop(1);
+                add(Severity::Error, FindingKind::TextDropped, p.dropped, p.record, p.field,
+                    QStringLiteral("%1の閉じる引用符（\"）の後ろにある「%2」は読まれず、消えてしまいます。"
+                                   "項目の中の引用符は \"\" と2つ重ねて書きます"
+                                   "（例: \"「\"\"水素\"\"」\" は「\"水素\"」と読まれます）。")
+                        .arg(cellName(m_table, p.record, p.field),
+                             data::decodeText(rest, m_r.report.encoding)));
+            }
+            if (!p.quoted) {
+                const qsizetype at = m_table.cell(p.record, p.field).indexOf(u'"');
+                if (at >= 0)
+                    addAtCell(Severity::Warning, FindingKind::StrayQuote, p.record, p.field,
+                              QStringLiteral("%1は引用符で囲まれていないのに、中に引用符（\"）があります。"
+                                             "このプログラムはそのまま読みますが、表計算ソフトでは読み方が"
+                                             "変わります。項目全体を \"…\" で囲み、中の \" は \"\" と書いて"
+                                             "ください（データ編集で保存すると、そう書き直されます）。")
+                                  .arg(cellName(m_table, p.record, p.field)),
+                              int(at));
+            }
         }
     }
 

@@ -107,9 +107,9 @@ QColor markOf(Severity s)
 // until the file is saved and read again.
 bool aboutTheFile(FindingKind k)
 {
-    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly ||
-           k == FindingKind::ForeignEncoding || k == FindingKind::BlankLinesAtEnd ||
-           k == FindingKind::CannotOpen;
+    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly || k == FindingKind::TextDropped ||
+           k == FindingKind::StrayQuote || k == FindingKind::ForeignEncoding ||
+           k == FindingKind::BlankLinesAtEnd || k == FindingKind::CannotOpen;
 }
 
 } // namespace

@@ -94,6 +94,9 @@ void TestCheck::findings_data()
     QTest::newRow("record cut short")    << "cut_short.csv"           << FindingKind::StoppedEarly    << Severity::Error       << 8  << 1  << 8;
     QTest::newRow("unclosed quote")      << "unterminated_quote.csv"  << FindingKind::StoppedEarly    << Severity::Error       << 8  << 83 << 8;
     QTest::newRow("23rd record")         << "records23.csv"           << FindingKind::StoppedEarly    << Severity::Warning     << 23 << 1  << 0;
+    // "炭酸水","二酸化炭素（気体）","無色" is 22 characters: what is dropped begins after it.
+    QTest::newRow("text after a quote")  << "text_dropped.csv"        << FindingKind::TextDropped     << Severity::Error       << 4  << 23 << 4;
+    QTest::newRow("quote not in quotes") << "stray_quote.csv"         << FindingKind::StrayQuote      << Severity::Warning     << 3  << 24 << 3;
     QTest::newRow("missing comma")       << "missing_comma.csv"       << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
     QTest::newRow("comma not quoted")    << "unquoted_comma.csv"      << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
     QTest::newRow("blank line")          << "blank_line.csv"          << FindingKind::FieldCount      << Severity::Error       << 5  << 1  << 5;

@@ -133,6 +133,9 @@ void TestEditor::roundTrip_data()
     const Row rows[] = {
         {"commas", u"塩化ナトリウム,食塩,NaCl"_s},
         {"quotes without comma", u"「はい」と\"言う\"こと"_s},
+        {"quotes with comma and at the ends", u"\"a\",b\""_s},
+        {"doubled quotes", u"\"\"\""_s},
+        {"look-alikes of the code page", u"10〜20‖−¢£¬—"_s},
         {"CR LF inside", u"一行目\r\n二行目"_s},
         {"bare LF and CR", u"上\n中\r下"_s},
         {"ideographic spaces", u"\u3000前後に全角の空白\u3000"_s},
@@ -177,6 +180,13 @@ void TestEditor::roundTrip()
     QCOMPARE(report.stop, data::StopReason::EndOfFile);
     QCOMPARE(report.encoding, encoding);
     QCOMPARE(nrec, qint16(8));
+    // In Shift_JIS a look-alike reads back as the code page's own character, which looks the same.
+    const QString shown = teacher::asRead(text, encoding);
+    if (encoding == Encoding::Cp932 && text.contains(u'〜'))
+        QVERIFY(w.bytes.contains("10\x81\x60"
+                                 "20"));
+    for (const auto& c : cells)
+        table.setCell(c[0], c[1], shown);
 
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
@@ -200,7 +210,6 @@ void TestEditor::refusedBeforeWriting_data()
     QTest::newRow("yen sign") << u"100¥"_s << u"「¥」（U+00A5）"_s;
     QTest::newRow("emoji") << u"試験管🧪"_s << u"「🧪」（U+1F9EA）"_s;
     QTest::newRow("replacement character") << u"読めない\uFFFD"_s << u"（U+FFFD）"_s;
-    QTest::newRow("quote with a comma") << u"\"a\",b"_s << u"「\"」"_s;
 }
 
 // A cell that cannot be written so that it reads back the same stops the save before any

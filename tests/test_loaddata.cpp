@@ -243,6 +243,17 @@ void TestLoadData::fieldRules_data()
         << "cp932_invalid_bytes.csv" << StopReason::EndOfFile << cp932 << 1 << 10
         << Records{{bad(), bad(), bad(3), bad(), bad() + " x", u"\x1a\x1c\x7f"_s, u"\uE000"_s,
                     "a" + bad() + "b", bad(), u"表"_s}};
+    // A cell holding a quote, as spreadsheet programs save it: the field quoted, the quote twice.
+    QTest::newRow("spreadsheetLinuxUtf8")
+        << "spreadsheet_libreoffice.csv" << StopReason::EndOfFile << utf8 << 2 << 10
+        << Records{
+               {u"名前"_s, u"性質"_s, u"メモ"_s, "a,b", "x", "He said \"hi\"", "", u"改行\nの中"_s, "e",
+                u"\"水素\""_s},
+               {u"石灰水"_s, u"白くにごる"_s, u"「\"白く\"にごる」"_s, "1", "2", "3", "4", "5", "\"", "z"}};
+    QTest::newRow("spreadsheetWindowsShiftJis")
+        << "spreadsheet_office.csv" << StopReason::EndOfFile << cp932 << 1 << 10
+        << Records{{u"食塩水"_s, u"～から"_s, u"二酸化炭素を\"少し\"含む"_s, u"一行目\n二行目"_s, u"－"_s,
+                    "A,B", u"ｱｲｳ"_s, u"表"_s, "\"", "j"}};
     QTest::newRow("nulBytes") << "nul_bytes.csv" << StopReason::EndOfFile << utf8 << 1 << 10
                               << Records{
                                      {"a" + bad() + "b", bad(), "c", "d", "e", "f", "g", "h", "i", bad()}};
