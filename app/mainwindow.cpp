@@ -13,6 +13,7 @@
 #include "form/formwindow.h"
 #include "form/icon.h"
 #include "platform/msgbox.h"
+#include "platform/placement.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -91,13 +92,13 @@ MainWindow::MainWindow()
     // smaller than that, the window takes what the screen has (leaving room for a title bar
     // and border, which are not known before it shows), its top-left corner on the screen.
     QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
-    if (const QRect available = availableArea(); available.isValid()) {
+    if (const QRect available = availableArea(); available.isValid())
         size = size.boundedTo(available.size() - kFrameAllowance);
-        resize(size);
-        move(keptOnScreen(QRect(available.center() - rect().center(), size), available));
-    } else {
-        resize(size);
-    }
+    resize(size);
+    // Centred on the screen as a whole window, title bar and border included; resizable, but
+    // with no maximise box, which a window manager may offer all the same.
+    platform::centreFrameOn(this, availableArea);
+    platform::refuseStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
 
     // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
     // follow the frame in their own order.
