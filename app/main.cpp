@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "form/fonts.h"
+#include "platform/textlocale.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     app::DisplayWatch watch;
     QApplication app(argc, argv);
     watch.opened();
+    platform::useUtf8CharacterType();
     form::setUpApplication(app);
     // The splash closes before the main window shows; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

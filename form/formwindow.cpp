@@ -1,6 +1,7 @@
 #include "formwindow.h"
 
 #include "icon.h"
+#include "scroller.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -12,7 +13,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,20 +54,9 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const
     QWidget* inside = this;
     if (window.border != Border::None && available.isValid() &&
         (designed.width() > room.width() || designed.height() > room.height())) {
-        auto* scroller = new QScrollArea(this);
-        scroller->setObjectName(QStringLiteral("insideScroller"));
-        scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setFocusPolicy(Qt::NoFocus);
         inside = new QWidget;
-        inside->setObjectName(QStringLiteral("inside"));
         inside->setFixedSize(designed);
-        scroller->setWidget(inside);
-        // Painted by the window below, like every inside.
-        scroller->viewport()->setAutoFillBackground(false);
-        inside->setAutoFillBackground(false);
-        scroller->setAccessibleName(QString::fromUtf8(window.caption));
-        scroller->horizontalScrollBar()->setAccessibleName(QStringLiteral("横スクロールバー"));
-        scroller->verticalScrollBar()->setAccessibleName(QStringLiteral("縦スクロールバー"));
+        QScrollArea* scroller = scrollInside(this, inside, QString::fromUtf8(window.caption));
         setFixedSize(designed.boundedTo(room));
         scroller->setGeometry(rect());
     } else {

@@ -69,10 +69,11 @@ Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString
     box.setText(shown);
     box.setIcon(icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
     makeRoomForTitle(box, call.title);
-    if (buttons == Buttons::YesNo) {
+    if (buttons != Buttons::OkOnly) {
         QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? no : yes);
+        box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? Answer::Yes : Answer::No;
     }

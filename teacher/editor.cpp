@@ -98,6 +98,13 @@ public:
     }
 };
 
+// Every box the editor shows is titled with its own name, not the pupils' program's.
+platform::Answer tell(const QString& text, platform::Buttons buttons = platform::Buttons::OkOnly,
+                      platform::Icon icon = platform::Icon::None)
+{
+    return platform::messageBox(text, buttons, icon, QStringLiteral("ミレトナ データ編集"));
+}
+
 QColor markOf(Severity s)
 {
     return s == Severity::Error ? QColor(0xFF, 0xC8, 0xC8) : QColor(0xFF, 0xF0, 0xB0);
@@ -107,9 +114,9 @@ QColor markOf(Severity s)
 // until the file is saved and read again.
 bool aboutTheFile(FindingKind k)
 {
-    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly ||
-           k == FindingKind::ForeignEncoding || k == FindingKind::BlankLinesAtEnd ||
-           k == FindingKind::CannotOpen;
+    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly || k == FindingKind::TextDropped ||
+           k == FindingKind::StrayQuote || k == FindingKind::ForeignEncoding ||
+           k == FindingKind::BlankLinesAtEnd || k == FindingKind::CannotOpen;
 }
 
 } // namespace
@@ -272,13 +279,8 @@ bool Editor::openFile(const QString& path)
     if (!result.opened) {
         banner = result.findings.empty() ? QString() : result.findings.front().message;
     } else if (m_readOnly) {
-        const QString real = QFileInfo(m_path).canonicalFilePath();
-        banner =
-            QStringLiteral(
-                "このファイル（%1）を書き換える権限がないので、読み取り専用で開きました。"
-                "変更を保存するには、管理者として開いてください（端末で「sudoedit %1」、"
-                "または「sudo miretona-data」）。変更を別のファイルに残すには「別の場所に保存」を使います。")
-                .arg(real);
+        banner = QStringLiteral("読み取り専用で開きました。") + whyNotReplaceable(m_path) +
+                 QStringLiteral("変更を別のファイルに残すには「別の場所に保存」を使います。");
     }
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
@@ -530,9 +532,8 @@ void Editor::updateTitle()
 bool Editor::save()
 {
     if (m_readOnly) {
-        platform::messageBox(
-            QStringLiteral("このファイルは書き換えられません。「別の場所に保存」で別のファイルに保存するか、"
-                           "管理者として開いてください。"));
+        tell(whyNotReplaceable(m_path) +
+             QStringLiteral("変更は「別の場所に保存」で別のファイルに保存できます。"));
         return false;
     }
     return writeTo(m_path, true);
@@ -557,37 +558,36 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
         QStringList why;
         for (const Refusal& r : w.refusals)
             why << r.message;
-        platform::messageBox(QStringLiteral("保存できません。何も書き込んでいません。\n\n") +
-                             why.join(QLatin1Char('\n')));
+        tell(QStringLiteral("保存できません。何も書き込んでいません。\n\n") + why.join(QLatin1Char('\n')));
         recheckNow();
         return false;
     }
     const bool lostTail =
         m_report.stop != data::StopReason::EndOfFile && m_report.stop != data::StopReason::NotOpened;
     if (replacingOpenFile && lostTail && !m_warnedLost) {
-        const platform::Answer answer = platform::messageBox(
+        const platform::Answer answer = tell(
             QStringLiteral(
                 "このファイルは読み込みが途中で止まっています。保存すると、プログラムが読まなかった部分は"
                 "なくなります（元の内容は %1.bak に残ります）。保存しますか？")
                 .arg(QFileInfo(path).fileName()),
-            platform::Buttons::YesNo, platform::Icon::Question);
+            platform::Buttons::YesNoDefaultNo, platform::Icon::Question);
         if (answer != platform::Answer::Yes)
             return false;
         m_warnedLost = true;
     }
     if (replacingOpenFile && stampOf(path) != m_stamp) {
-        const platform::Answer answer = platform::messageBox(
-            QStringLiteral(
-                "このファイルは開いた後に、ほかのプログラムで変更されています。上書きすると、その変更は"
-                "失われます（上書きする前の内容は %1.bak に残ります）。上書きしますか？")
-                .arg(QFileInfo(path).fileName()),
-            platform::Buttons::YesNo, platform::Icon::Question);
+        const platform::Answer answer =
+            tell(QStringLiteral(
+                     "このファイルは開いた後に、ほかのプログラムで変更されています。上書きすると、その変更は"
+                     "失われます（上書きする前の内容は %1.bak に残ります）。上書きしますか？")
+                     .arg(QFileInfo(path).fileName()),
+                 platform::Buttons::YesNoDefaultNo, platform::Icon::Question);
         if (answer != platform::Answer::Yes)
             return false;
     }
     const QString error = replaceFile(path, w.bytes);
     if (!error.isEmpty()) {
-        platform::messageBox(QStringLiteral("保存できませんでした: %1").arg(error));
+        tell(QStringLiteral("保存できませんでした: %1").arg(error));
         return false;
     }
     // Read back what was written: from now on this is the file, and its findings are the file's.
@@ -614,14 +614,13 @@ bool Editor::resetToShipped()
 {
     const CheckResult shipped = checkFile(shippedFile());
     if (!shipped.opened) {
-        platform::messageBox(
-            QStringLiteral("出荷時のデータファイル（%1）が見つかりません。").arg(shippedFile()));
+        tell(QStringLiteral("出荷時のデータファイル（%1）が見つかりません。").arg(shippedFile()));
         return false;
     }
-    const platform::Answer answer = platform::messageBox(
-        QStringLiteral("表の内容を、出荷時の内容に戻しますか？\n"
-                       "保存するまでファイルは変わりません。「元に戻す」で取り消せます。"),
-        platform::Buttons::YesNo, platform::Icon::Question);
+    const platform::Answer answer =
+        tell(QStringLiteral("表の内容を、出荷時の内容に戻しますか？\n"
+                            "保存するまでファイルは変わりません。「元に戻す」で取り消せます。"),
+             platform::Buttons::YesNo, platform::Icon::Question);
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
@@ -644,8 +643,8 @@ bool Editor::event(QEvent* event)
 void Editor::closeEvent(QCloseEvent* event)
 {
     if (isModified() &&
-        platform::messageBox(QStringLiteral("変更が保存されていません。保存しないで閉じますか？"),
-                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
+        tell(QStringLiteral("変更が保存されていません。保存しないで閉じますか？"),
+             platform::Buttons::YesNoDefaultNo, platform::Icon::Question) != platform::Answer::Yes) {
         event->ignore();
         return;
     }

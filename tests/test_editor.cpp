@@ -10,12 +10,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTest>
 
@@ -107,6 +109,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void anySavedFileReadsBackEqual_data();
+    void anySavedFileReadsBackEqual();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void editSaveReopen();
@@ -133,6 +137,9 @@ void TestEditor::roundTrip_data()
     const Row rows[] = {
         {"commas", u"塩化ナトリウム,食塩,NaCl"_s},
         {"quotes without comma", u"「はい」と\"言う\"こと"_s},
+        {"quotes with comma and at the ends", u"\"a\",b\""_s},
+        {"doubled quotes", u"\"\"\""_s},
+        {"look-alikes of the code page", u"10〜20‖−¢£¬—"_s},
         {"CR LF inside", u"一行目\r\n二行目"_s},
         {"bare LF and CR", u"上\n中\r下"_s},
         {"ideographic spaces", u"\u3000前後に全角の空白\u3000"_s},
@@ -177,6 +184,13 @@ void TestEditor::roundTrip()
     QCOMPARE(report.stop, data::StopReason::EndOfFile);
     QCOMPARE(report.encoding, encoding);
     QCOMPARE(nrec, qint16(8));
+    // In Shift_JIS a look-alike reads back as the code page's own character, which looks the same.
+    const QString shown = teacher::asRead(text, encoding);
+    if (encoding == Encoding::Cp932 && text.contains(u'〜'))
+        QVERIFY(w.bytes.contains("10\x81\x60"
+                                 "20"));
+    for (const auto& c : cells)
+        table.setCell(c[0], c[1], shown);
 
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
@@ -193,6 +207,67 @@ void TestEditor::roundTrip()
     QCOMPARE(readAll(dir + QStringLiteral("/again.csv")), w.bytes);
 }
 
+void TestEditor::anySavedFileReadsBackEqual_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::newRow("Shift_JIS") << Encoding::Cp932;
+    QTest::newRow("UTF-8") << Encoding::Utf8;
+}
+
+// Random tables of the pieces that break writers and readers (quotes, commas, every line end,
+// blanks at the ends, 0x5C trail bytes, half-width katakana, the code page's look-alikes):
+// whatever the writer accepts, the pupils' reader reads back cell for cell, and the check
+// finds nothing wrong with the file's structure.
+void TestEditor::anySavedFileReadsBackEqual()
+{
+    QFETCH(Encoding, encoding);
+    const QStringList pieces = {u"\""_s, u"\"\""_s, u","_s,      u"\r\n"_s, u"\n"_s,   u"\r"_s,
+                                u" "_s,  u"\t"_s,   u"\u3000"_s, u"〜"_s,   u"‖"_s,    u"−"_s,
+                                u"¢"_s,  u"£"_s,    u"¬"_s,      u"—"_s,    u"～"_s,   u"ソ表"_s,
+                                u"ｱｲ"_s, u"①"_s,    u"\\"_s,     u"a"_s,    u"塩酸"_s, u"x,\"y"_s};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 300; ++round) {
+        data::DataTable table;
+        const int records = 1 + int(random.bounded(22));
+        for (int r = 1; r <= records; ++r)
+            for (int f = 1; f <= 10; ++f) {
+                QString text;
+                for (int n = int(random.bounded(6)); n > 0; --n)
+                    text += pieces.at(int(random.bounded(pieces.size())));
+                table.setCell(r, f, text);
+            }
+        const teacher::Written w = teacher::writeRecords(table, records, encoding);
+        if (!w.refusals.empty())
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(w.refusals.front().message)));
+        QByteArray bytes = w.bytes;
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        data::DataTable pupils;
+        qint16 nrec = 0;
+        const data::ReadReport report = data::readRecords(file, pupils, nrec);
+        QCOMPARE(report.stop, data::StopReason::EndOfFile);
+        QCOMPARE(report.encoding, encoding);
+        QCOMPARE(int(nrec), records);
+        for (int r = 1; r <= records; ++r)
+            for (int f = 1; f <= 10; ++f)
+                if (pupils.cell(r, f) != teacher::asRead(table.cell(r, f), encoding))
+                    QFAIL(qPrintable(QStringLiteral("seed %1, record %2 field %3: wrote \"%4\", read \"%5\"")
+                                         .arg(seed)
+                                         .arg(r)
+                                         .arg(f)
+                                         .arg(table.cell(r, f), pupils.cell(r, f))));
+        QVERIFY(file.seek(0));
+        for (const teacher::Finding& f : teacher::checkDevice(file, teacher::Measure::Skip).findings)
+            QVERIFY2(f.kind != teacher::FindingKind::FieldCount &&
+                         f.kind != teacher::FindingKind::TextDropped &&
+                         f.kind != teacher::FindingKind::StrayQuote &&
+                         f.kind != teacher::FindingKind::StoppedEarly &&
+                         f.kind != teacher::FindingKind::Undecodable,
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(f.message)));
+    }
+}
+
 void TestEditor::refusedBeforeWriting_data()
 {
     QTest::addColumn<QString>("text");
@@ -200,7 +275,6 @@ void TestEditor::refusedBeforeWriting_data()
     QTest::newRow("yen sign") << u"100¥"_s << u"「¥」（U+00A5）"_s;
     QTest::newRow("emoji") << u"試験管🧪"_s << u"「🧪」（U+1F9EA）"_s;
     QTest::newRow("replacement character") << u"読めない\uFFFD"_s << u"（U+FFFD）"_s;
-    QTest::newRow("quote with a comma") << u"\"a\",b"_s << u"「\"」"_s;
 }
 
 // A cell that cannot be written so that it reads back the same stops the save before any
@@ -359,6 +433,9 @@ void TestEditor::changedOnDiskIsNoticed()
     const bool saved = editor.save();
     QCOMPARE(seams.boxes.size(), 1);
     QVERIFY(seams.boxes.front().text.contains(u"ほかのプログラムで変更されています"_s));
+    // Enter keeps the other program's change; the box says whose it is.
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNoDefaultNo);
+    QCOMPARE(seams.boxes.front().title, u"ミレトナ データ編集"_s);
     QCOMPARE(saved, answer == platform::Answer::Yes);
     if (saved) {
         QCOMPARE(readAll(file + QStringLiteral(".bak")), other);
@@ -450,7 +527,8 @@ void TestEditor::fileNotWritableOpensReadOnly()
         QVERIFY(editor.isReadOnly());
         auto* banner = editor.findChild<QLabel*>(QStringLiteral("banner"));
         QVERIFY(!banner->isHidden());
-        QVERIFY2(banner->text().contains(u"読み取り専用"_s) && banner->text().contains(u"sudoedit"_s) &&
+        QVERIFY2(banner->text().contains(u"読み取り専用"_s) &&
+                     banner->text().contains(u"sudo miretona-data"_s) &&
                      banner->text().contains(u"別の場所に保存"_s),
                  qPrintable(banner->text()));
         QVERIFY(editor.windowTitle().contains(u"読み取り専用"_s));

@@ -78,3 +78,8 @@ write("same_hints.csv", records(bad))
 write("extra_records.csv", records(base + [["予備", "a", "b", "c", "d", "e", "f", "g", "h", "i"]]))
 # Blank lines after the last record.
 write("blank_lines_at_end.csv", records(base) + "\r\n\r\n")
+# A teacher typed "透明" inside 炭酸水's quoted field 3: reading keeps "無色" and drops the rest.
+r = records(base)
+write("text_dropped.csv", r.replace('"炭酸水","二酸化炭素（気体）","無色透明"', '"炭酸水","二酸化炭素（気体）","無色"透明""', 1))
+# A quote in 砂糖水's field 4, which is not in quotes.
+write("stray_quote.csv", r.replace('"砂糖水","砂糖（固体）","無色透明","なし"', '"砂糖水","砂糖（固体）","無色透明",な"し', 1))
