@@ -48,8 +48,15 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
 
     ChmArchive::Status status = ChmArchive::Status::Missing;
     std::unique_ptr<HelpFile> file = HelpFile::open(path, &status);
-    HelpFile* help = file.get();
+    const HelpFile* help = file.get();
+    buildControls(std::move(file));
+    layOut();
+    connectControls();
+    showFile(help, fileName, status);
+}
 
+void HelpWindow::buildControls(std::unique_ptr<HelpFile> file)
+{
     m_browser = new HelpBrowser(std::move(file), this);
     m_browser->setObjectName(QStringLiteral("browser"));
     m_back = new QPushButton(QStringLiteral("戻る"), this);
@@ -71,7 +78,11 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     m_side = new QTabWidget;
     m_side->addTab(m_contents, QStringLiteral("目次"));
     m_side->addTab(m_keywords, QStringLiteral("索引"));
+}
 
+// Back and forward above; the contents and keywords beside the page; the note below.
+void HelpWindow::layOut()
+{
     auto* splitter = new QSplitter(this);
     splitter->addWidget(m_side);
     splitter->addWidget(m_browser);
@@ -86,7 +97,10 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     layout->addLayout(buttons);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_note);
+}
 
+void HelpWindow::connectControls()
+{
     connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QWidget::setEnabled);
@@ -105,7 +119,11 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     connect(m_keywords, &QListWidget::itemActivated, this, openKeyword);
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
 
+// The file's title, contents, keywords and first page; what went wrong, if it did not open.
+void HelpWindow::showFile(const HelpFile* help, const QString& fileName, ChmArchive::Status status)
+{
     if (!help) {
         setWindowTitle(QStringLiteral("ヘルプ"));
         m_side->hide();

@@ -3,6 +3,7 @@
 
 #include "data/loaddata.h"
 #include "form/fonts.h"
+#include "platform/textlocale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    platform::useUtf8CharacterType();
     form::setUpApplication(app);
     teacher::Editor editor;
     editor.openFile(parser.positionalArguments().value(0, data::dataFilePath()));

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,41 @@ QString writeTemporary(const QByteArray& folder, const QByteArray& baseName, con
 }
 
 } // namespace
+
+QString whyNotReplaceable(const QString& path)
+{
+    const QString file = target(path);
+    const QString folderName = QFileInfo(file).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderName);
+    int error = 0;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        error = errno;
+    else if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    if (error == EROFS)
+        return QStringLiteral("このファイルのある場所（%1）は読み取り専用です（USB メモリーの書き込み禁止"
+                              "スイッチ、読み取り専用でつないだ共有フォルダーなど）。")
+            .arg(folderName);
+    if (error != EACCES && error != EPERM)
+        return QStringLiteral("このファイル（%1）は書き換えられません（%2）。").arg(file, systemError(error));
+    // A folder that its group may write: the administrator lets a teacher in by the group.
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0 && (st.st_mode & S_IWGRP) && st.st_gid != 0) {
+        if (const group* g = ::getgrgid(st.st_gid)) {
+            const passwd* me = ::getpwuid(::geteuid());
+            const QString group = QString::fromLocal8Bit(g->gr_name);
+            return QStringLiteral("このファイル（%1）を書き換えられるのは、グループ「%2」の人だけです。"
+                                  "管理者に「sudo adduser %3 %2」でグループに入れてもらい、ログインし直して"
+                                  "ください。")
+                .arg(file, group, me ? QString::fromLocal8Bit(me->pw_name) : QStringLiteral("ユーザー名"));
+        }
+    }
+    return QStringLiteral("このファイル（%1）を書き換える権限がありません。管理者として開いてください"
+                          "（端末で「sudo miretona-data」）。")
+        .arg(file);
+}
 
 QString replaceFile(const QString& path, const QByteArray& bytes)
 {
