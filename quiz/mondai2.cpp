@@ -163,8 +163,9 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
     connect(m_form.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
     // Tab goes to what can be pressed or read: not to the cover, the masks, the blank boxes or
-    // the captions, which a reader would meet as silent stops.
-    for (const char* n : {kCover, kWaitingRow, "Text19"})
+    // the captions, which a reader would meet as silent stops, nor to the guide text, which is
+    // heard with the window.
+    for (const char* n : {kCover, kWaitingRow, "Text19", "Text25"})
         m_form.widget(n)->setFocusPolicy(Qt::NoFocus);
     for (const char* n : kMasks)
         m_form.widget(n)->setFocusPolicy(Qt::NoFocus);
@@ -209,9 +210,7 @@ void Mondai2::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = 1;
     getdata2();
-    // The guide texts, which a reader meets only by going round the window, are the window's
-    // description, heard as it opens.
-    setAccessibleDescription(m_form.text("Text25") + m_form.text(kCover));
+    tellGuide(true);
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
         m_form.setAccessibleName(kValues[f], oneLine(m_form.text(kCaptions[f])));
@@ -239,6 +238,7 @@ void Mondai2::start()
     getdata1();
     m_form.hide(kStart);
     m_form.show(kFirstHint);
+    tellGuide(false);
     m_form.focusFirst({kFirstHint});
 }
 
@@ -281,6 +281,7 @@ void Mondai2::answer(const char* button)
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
         m_form.show(kWaitingRow);
         m_form.show(kCover);
+        tellGuide(true);
         m_form.focusFirst({kStart}, QString::fromUtf8(kAtari.word));
     }
 }
@@ -291,6 +292,14 @@ void Mondai2::showPopup(const PopupKind& kind, QPointer<Popup>& slot)
     slot = &popup;
     popup.load();
     popup.exec();
+}
+
+// The guide texts, which a reader meets only by going round the window, are the window's
+// description while the cover shows them, heard as the window opens or comes back after the
+// popup; during a question they would be said again after every wrong answer.
+void Mondai2::tellGuide(bool waiting)
+{
+    setAccessibleDescription(waiting ? m_form.text("Text25") + m_form.text(kCover) : QString());
 }
 
 void Mondai2::back()
