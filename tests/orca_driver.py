@@ -198,6 +198,18 @@ def pupil():
     said = opened("the main window was not heard", "ミレトナ", offset)
     expect(said, "the main window", "ミレトナ", "暗記練習")
 
+    section("chart: one Tab stop, walked cell by cell")
+    expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
+    expect(press("Tab"), "Tab to the chart", "水溶液の性質の表")
+    row = press("Right")
+    expect(row, "Right into the first row", "無色透明")
+    expect(press("Right"), "Right to the smell column", "におい", "なし")
+    for k in ("Down", "Down", "Left"):
+        press(k)
+    expect(press("End"), "End of the row", "その他の性質")
+    press("ctrl+Home")
+    expect(press("Tab"), "one Tab leaves the chart", "暗記練習")
+
     section("quiz: one question by ear")
     expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
     said = press("Return")
