@@ -22,6 +22,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,6 +127,7 @@ private slots:
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
     void installedLinkKeepsPointingAtItsFile();
+    void backupIsACopyAndLeftoversGo();
     void fileNotWritableOpensReadOnly();
 };
 
@@ -672,6 +675,36 @@ void TestEditor::installedLinkKeepsPointingAtItsFile()
     teacher::Editor reopened;
     QVERIFY(reopened.openFile(link));
     QCOMPARE(reopened.cell(8, 3), u"白くにごった"_s);
+}
+
+// FAT, exFAT and many shares have no hard links: the backup is a file of its own. Temporary
+// files a save cut short left behind go at the next save; one a save running now made stays.
+void TestEditor::backupIsACopyAndLeftoversGo()
+{
+    const QString dir = freshFolder("leftovers");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    const QString stale = dir + QStringLiteral("/.miretonadata.csv.Ab12Cd");
+    const QString staleBackup = dir + QStringLiteral("/.miretonadata.csv.bak.Ef34Gh");
+    const QString fresh = dir + QStringLiteral("/.miretonadata.csv.Ij56Kl");
+    for (const QString& f : {stale, staleBackup, fresh})
+        writeBytes(f, "half");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const QString& f : {stale, staleBackup})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), hourAgo, 0), 0);
+    QCOMPARE(teacher::replaceFile(file, "new"), QString());
+    QCOMPARE(readAll(file), QByteArray("new"));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    struct stat saved {
+    }, backup{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &saved), 0);
+    QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
+    QVERIFY(saved.st_ino != backup.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(1));
+    QCOMPARE(backup.st_nlink, nlink_t(1));
+    QCOMPARE(namesIn(dir),
+             (QStringList{QStringLiteral(".miretonadata.csv.Ij56Kl"), QStringLiteral("miretonadata.csv"),
+                          QStringLiteral("miretonadata.csv.bak")}));
 }
 
 void TestEditor::fileNotWritableOpensReadOnly()
