@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -36,6 +37,8 @@ using data::Encoding;
 namespace {
 
 const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+// A dated backup's name: miretonadata.csv.20261219-071500.bak.
+const QRegularExpression kDated(QStringLiteral("^miretonadata\\.csv\\.\\d{8}-\\d{6}\\.bak$"));
 
 QByteArray readAll(const QString& path)
 {
@@ -339,7 +342,12 @@ void TestEditor::editSaveReopen()
     QVERIFY2(seams.boxes.isEmpty(), seams.boxes.isEmpty() ? "" : qPrintable(seams.boxes.front().text));
     QVERIFY(!editor.windowTitle().startsWith(u'*'));
     QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
-    QCOMPARE(namesIn(dir),
+    QStringList names = namesIn(dir);
+    const QStringList dated = names.filter(kDated);
+    QCOMPARE(dated.size(), 1);
+    QCOMPARE(readAll(dir + QLatin1Char('/') + dated.front()), before);
+    names.removeAll(dated.front());
+    QCOMPARE(names,
              (QStringList{QStringLiteral("miretonadata.csv"), QStringLiteral("miretonadata.csv.bak")}));
 
     const QByteArray after = readAll(file);
@@ -702,9 +710,21 @@ void TestEditor::backupIsACopyAndLeftoversGo()
     QVERIFY(saved.st_ino != backup.st_ino);
     QCOMPARE(saved.st_nlink, nlink_t(1));
     QCOMPARE(backup.st_nlink, nlink_t(1));
-    QCOMPARE(namesIn(dir),
+    QStringList names = namesIn(dir);
+    QCOMPARE(names.filter(kDated).size(), 1);
+    names.removeAll(names.filter(kDated).front());
+    QCOMPARE(names,
              (QStringList{QStringLiteral(".miretonadata.csv.Ij56Kl"), QStringLiteral("miretonadata.csv"),
                           QStringLiteral("miretonadata.csv.bak")}));
+
+    // Dated backups: the newest five are kept.
+    for (int n = 1; n <= 6; ++n)
+        writeBytes(dir + QStringLiteral("/miretonadata.csv.20200101-00000%1.bak").arg(n), "old");
+    QCOMPARE(teacher::replaceFile(file, "newer"), QString());
+    names = namesIn(dir).filter(kDated);
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names.front(), QStringLiteral("miretonadata.csv.20200101-000003.bak"));
+    QVERIFY(!names.back().startsWith(u"miretonadata.csv.2020"_s));
 }
 
 void TestEditor::fileNotWritableOpensReadOnly()
