@@ -14,6 +14,7 @@
 #include "form/icon.h"
 #include "form/scroller.h"
 #include "platform/msgbox.h"
+#include "platform/placement.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -96,13 +97,13 @@ void MainWindow::connectButtons()
 void MainWindow::fitToScreen()
 {
     QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
-    if (const QRect available = availableArea(); available.isValid()) {
+    if (const QRect available = availableArea(); available.isValid())
         size = size.boundedTo(available.size() - kFrameAllowance);
-        resize(size);
-        move(keptOnScreen(QRect(available.center() - rect().center(), size), available));
-    } else {
-        resize(size);
-    }
+    resize(size);
+    // Centred on the screen as a whole window, title bar and border included; resizable, but
+    // with no maximise box, which a window manager may offer all the same.
+    platform::centreFrameOn(this, availableArea);
+    platform::refuseStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
 // Once the main window is on screen, while the pupil looks at it, what the study windows'

@@ -36,9 +36,9 @@ install(CODE "
   file(CREATE_LINK ${MIRETONA_BIN_TO_PROGRAM}/miretona-data
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/miretona-data\" SYMBOLIC)
   set(MIRETONA_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop @ONLY)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.desktop.in
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/miretona-data.desktop\" @ONLY)
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # Its manual pages, English and Japanese, go in with the program's (CMakeLists.txt).
 
