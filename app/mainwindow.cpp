@@ -192,6 +192,13 @@ void MainWindow::load(Opening* splash)
         splash->close();
     if (!singleCopy().acquire())
         platform::fatal(QStringLiteral("すでに実行されています"));
+    // Nowhere private to keep the lock in (another account made the fallback folder, or other
+    // processes hold every lock file): the program runs, but cannot tell a second copy, and
+    // says so rather than run twice unseen.
+    if (singleCopy().unchecked())
+        platform::messageBox(
+            QStringLiteral("ほかに実行中のものがあるかどうかを確かめられませんでした。"
+                           "このまま起動しますが、二重に起動していないか確かめてください。"));
     m_helpfile = QStringLiteral("miretona.chm");
     // Built while the splash showed, the panels may hold a minute that has since gone by.
     updateClockPanels();

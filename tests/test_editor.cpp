@@ -116,6 +116,10 @@ private slots:
     void editSaveReopen();
     void undoAndReset();
     void findingJumpsToItsCell();
+    void recordsAndCellsRearranged();
+    void undoFromTheCellBox();
+    void repairsInOneStep_data();
+    void repairsInOneStep();
     void changedOnDiskIsNoticed_data();
     void changedOnDiskIsNoticed();
     void failedWriteLeavesOldFile_data();
@@ -405,6 +409,164 @@ void TestEditor::findingJumpsToItsCell()
     editor.setCell(3, 1, u"砂糖水"_s);
     editor.recheckNow();
     QVERIFY(gridCell(editor, 3, 1)->background().style() == Qt::NoBrush);
+}
+
+// Insert, duplicate, delete and move a record; copy, paste and fill cells; replace through the
+// whole file: each one step that one undo takes back.
+void TestEditor::recordsAndCellsRearranged()
+{
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(freshFolder("rearranged") + QStringLiteral("/miretonadata.csv")));
+    auto snapshot = [&] {
+        QStringList cells;
+        for (int r = 1; r <= editor.records(); ++r)
+            for (int f = 1; f <= 10; ++f)
+                cells << editor.cell(r, f);
+        return cells;
+    };
+    const QStringList shipped = snapshot();
+    auto undoneToShipped = [&] {
+        trigger(editor, "undo");
+        QCOMPARE(snapshot(), shipped);
+        QCOMPARE(editor.records(), 8);
+    };
+
+    QVERIFY(editor.moveRecord(3, 1));
+    QCOMPARE(editor.cell(3, 1), u"炭酸水"_s);
+    QCOMPARE(editor.cell(4, 1), u"砂糖水"_s);
+    QCOMPARE(gridCell(editor, 4, 1)->text(), u"砂糖水"_s);
+    undoneToShipped();
+    QVERIFY(!editor.moveRecord(2, -1)); // the heading stays where it is
+
+    QVERIFY(editor.duplicateRecord(2));
+    QCOMPARE(editor.records(), 9);
+    QCOMPARE(editor.cell(3, 1), u"食塩水"_s);
+    QCOMPARE(editor.cell(3, 10), editor.cell(2, 10));
+    QCOMPARE(editor.cell(9, 1), u"石灰水"_s);
+    QVERIFY(editor.deleteRecord(3));
+    QCOMPARE(snapshot(), shipped);
+    trigger(editor, "undo");
+    undoneToShipped();
+
+    QVERIFY(editor.insertRecord(4));
+    QCOMPARE(editor.cell(4, 1), QString());
+    QCOMPARE(editor.cell(5, 1), u"炭酸水"_s);
+    undoneToShipped();
+
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    grid->setCurrentCell(0, 1); // record 2, field 2
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 2), true);
+    editor.copyCells();
+    grid->clearSelection();
+    grid->setCurrentCell(3, 1); // record 5, field 2
+    editor.pasteCells();
+    QCOMPARE(editor.cell(5, 2), shipped.at(10 + 1));
+    QCOMPARE(editor.cell(5, 3), shipped.at(10 + 2));
+    QCOMPARE(editor.cell(6, 2), shipped.at(20 + 1));
+    QCOMPARE(editor.cell(6, 3), shipped.at(20 + 2));
+    QCOMPARE(editor.cell(7, 2), shipped.at(60 + 1));
+    undoneToShipped();
+
+    grid->clearSelection();
+    grid->setCurrentCell(0, 4);
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 4, 2, 4), true);
+    editor.fillDown();
+    QCOMPARE(editor.cell(3, 5), editor.cell(2, 5));
+    QCOMPARE(editor.cell(4, 5), editor.cell(2, 5));
+    QCOMPARE(editor.cell(5, 5), shipped.at(40 + 4));
+    undoneToShipped();
+
+    const int times = int(shipped.join(QLatin1Char('|')).count(u"無色透明"_s));
+    QVERIFY(times >= 2);
+    QCOMPARE(editor.replaceEverywhere(u"無色透明"_s, u"透明"_s), times);
+    QVERIFY(!snapshot().join(QLatin1Char('|')).contains(u"無色透明"_s));
+    undoneToShipped();
+}
+
+// Ctrl+Z is the window's undo wherever the keyboard is, the cell box included.
+void TestEditor::undoFromTheCellBox()
+{
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(freshFolder("undobox") + QStringLiteral("/miretonadata.csv")));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    const QString before = editor.cell(2, 3);
+    gridCell(editor, 2, 3)->setText(u"白色"_s); // as typed into the grid
+    QCOMPARE(editor.cell(2, 3), u"白色"_s);
+    auto* box = editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.cell(2, 3), before);
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(editor.cell(2, 3), u"白色"_s);
+    seams.answer = platform::Answer::Yes; // close without saving
+}
+
+void TestEditor::repairsInOneStep_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("record"); // a cell the repair cannot know and leaves as read; 0: none
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank line") << "blank_line.csv"
+                                << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("empty column after the last") << "empty_column.csv"
+                                                 << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("missing comma") << "missing_comma.csv"
+                                   << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("comma not quoted") << "unquoted_comma.csv"
+                                      << "repairLines" << 3 << 10 << u"電流が、流れない,ので"_s;
+    QTest::newRow("swapped records") << "swapped.csv"
+                                     << "repairOrder" << 0 << 0 << QString();
+    QTest::newRow("doubled record") << "doubled.csv"
+                                    << "repairOrder" << 0 << 0 << QString();
+    QTest::newRow("missing record") << "missing_middle.csv"
+                                    << "repairOrder" << 4 << 2 << QString();
+}
+
+// Each structural mistake the check finds is put right by one repair, shown before it is made:
+// the shipped contents come back, save for what the file no longer holds.
+void TestEditor::repairsInOneStep()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, action);
+    QFETCH(int, record);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    const QString dir = freshFolder("repair");
+    QFile::remove(dir + QStringLiteral("/miretonadata.csv"));
+    QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("check/") + file),
+                        dir + QStringLiteral("/miretonadata.csv")));
+    const teacher::CheckResult shipped = teacher::checkFile(kShipped);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
+    seams.answer = platform::Answer::No;
+    trigger(editor, action.toLatin1().constData());
+    QCOMPARE(seams.boxes.size(), 1);
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNo);
+    QVERIFY(!editor.isModified());
+    seams.answer = platform::Answer::Yes;
+    trigger(editor, action.toLatin1().constData());
+    QCOMPARE(seams.boxes.size(), 2);
+    QCOMPARE(editor.records(), 8);
+    for (int r = 1; r <= 8; ++r)
+        for (int f = 1; f <= 10; ++f) {
+            if (r == record && (f == field || (field == 2 && f > 2)))
+                QCOMPARE(editor.cell(r, f), text);
+            else
+                QCOMPARE(editor.cell(r, f), shipped.table->cell(r, f));
+        }
+    // Saved, the file holds no structural finding any more.
+    QVERIFY(editor.save());
+    for (const teacher::Finding& f : teacher::checkFile(dir + QStringLiteral("/miretonadata.csv")).findings)
+        QVERIFY2(f.kind != teacher::FindingKind::FieldCount && f.kind != teacher::FindingKind::WrongName &&
+                     f.kind != teacher::FindingKind::StoppedEarly &&
+                     f.kind != teacher::FindingKind::BlankLinesAtEnd,
+                 qPrintable(f.message));
 }
 
 void TestEditor::changedOnDiskIsNoticed_data()
