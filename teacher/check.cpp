@@ -648,6 +648,7 @@ private:
                     continue; // a name is checked against the answers, not measured
                 QStringList problems;
                 Severity worst = Severity::Information;
+                bool onlyLineBreaks = true;
                 for (const Box& box : boxesFor(r, f)) {
                     const Fit fit = meter.measure(box, text);
                     if (fit == Fit::Whole)
@@ -655,17 +656,21 @@ private:
                     QString where = QString::fromUtf8(box.where);
                     if (fit == Fit::Scrolls) {
                         problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
+                        onlyLineBreaks = false;
                     } else if (fit == Fit::LineHidden) {
                         problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
                         worst = Severity::Warning;
                     } else {
                         problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
                         worst = Severity::Warning;
+                        onlyLineBreaks = false;
                     }
                 }
                 if (!problems.isEmpty())
                     addAtCell(worst, FindingKind::TooLong, r, f,
-                              QStringLiteral("%1の文が長すぎます: %2。短くしてください。")
+                              (onlyLineBreaks
+                                   ? QStringLiteral("%1に改行があります: %2。改行を消してください。")
+                                   : QStringLiteral("%1の文が長すぎます: %2。短くしてください。"))
                                   .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
             }
         }

@@ -3,6 +3,9 @@
 #include "check.h"
 #include "writer.h"
 
+#include "help/helpbrowser.h"
+#include "help/helpwindow.h"
+#include "help/htmlhelp.h"
 #include "platform/msgbox.h"
 
 #include <QAction>
@@ -30,6 +33,8 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -118,6 +123,13 @@ platform::Answer tell(const QString& text, platform::Buttons buttons = platform:
     return platform::messageBox(text, buttons, icon, QStringLiteral("ミレトナ データ編集"));
 }
 
+// The grid's headings carry the record and field numbers the findings give.
+QString headingText(int field, const QString& heading)
+{
+    return heading.isEmpty() ? QStringLiteral("項目%1").arg(field)
+                             : QStringLiteral("項目%1 %2").arg(field).arg(heading);
+}
+
 QColor markOf(Severity s)
 {
     return s == Severity::Error ? QColor(0xFF, 0xC8, 0xC8) : QColor(0xFF, 0xF0, 0xB0);
@@ -140,7 +152,8 @@ Editor::Editor(QWidget* parent)
       m_recheck(new QTimer(this))
 {
     setObjectName(QStringLiteral("miretonaData"));
-    resize(1180, 720);
+    // Fits a 1024 x 768 screen with the desktop's panel; the grid scrolls sideways.
+    resize(1000, 680);
 
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setWordWrap(true);
@@ -273,6 +286,11 @@ Editor::Editor(QWidget* parent)
     repairLinesAction->setObjectName(QStringLiteral("repairLines"));
     QAction* repairOrderAction = recordMenu->addAction(QStringLiteral("記録を名前の順に並べ直す(&O)..."));
     repairOrderAction->setObjectName(QStringLiteral("repairOrder"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    QAction* helpAction = helpMenu->addAction(QStringLiteral("データファイルの書き方(&H)"));
+    helpAction->setObjectName(QStringLiteral("help"));
+    helpAction->setShortcut(QKeySequence::HelpContents);
+    connect(helpAction, &QAction::triggered, this, &Editor::showHelp);
     connect(copyAction, &QAction::triggered, this, &Editor::copyCells);
     connect(pasteAction, &QAction::triggered, this, &Editor::pasteCells);
     connect(fillAction, &QAction::triggered, this, &Editor::fillDown);
@@ -392,14 +410,15 @@ void Editor::fillGrid()
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
-        auto* item = new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("（項目%1）").arg(f) : heading);
+        auto* item = new QTableWidgetItem(headingText(f, heading));
         m_grid->setHorizontalHeaderItem(f - 1, item);
     }
     for (int r = kFirstRecordRow; r <= m_records; ++r) {
         const QString name = expectedName(r);
         m_grid->setVerticalHeaderItem(
             r - kFirstRecordRow,
-            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r) : name));
+            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r)
+                                                : QStringLiteral("記録%1 %2").arg(r).arg(name)));
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             m_grid->setItem(r - kFirstRecordRow, f - 1, new QTableWidgetItem(m_table.cell(r, f)));
     }
@@ -423,8 +442,7 @@ void Editor::applyCell(int record, int field, const QString& text)
     m_table.setCell(record, field, text);
     m_filling = true;
     if (record == 1)
-        m_grid->horizontalHeaderItem(field - 1)->setText(
-            text.isEmpty() ? QStringLiteral("（項目%1）").arg(field) : text);
+        m_grid->horizontalHeaderItem(field - 1)->setText(headingText(field, text));
     else if (QTableWidgetItem* item = m_grid->item(record - kFirstRecordRow, field - 1);
              item && item->text() != text)
         item->setText(text);
@@ -1174,6 +1192,23 @@ bool Editor::repairOrder()
     }
     after.records = std::max(8, next - 1);
     return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
+}
+
+QWidget* Editor::showHelp()
+{
+    // The pupils' help file, which lies beside this program, has the teachers' page.
+    auto* window = static_cast<QWidget*>(
+        HtmlHelpA(this, QCoreApplication::applicationDirPath() + QStringLiteral("/miretona.chm"),
+                  help::kDisplayTopic, 0));
+    if (auto* helpWindow = qobject_cast<help::HelpWindow*>(window))
+        for (QTreeWidgetItemIterator it(helpWindow->contents()); *it; ++it) {
+            const QUrl url = (*it)->data(0, Qt::UserRole).toUrl();
+            if (url.path().endsWith(QLatin1String("/teacher.html"))) {
+                helpWindow->browser()->openLink(url);
+                break;
+            }
+        }
+    return window;
 }
 
 bool Editor::eventFilter(QObject* watched, QEvent* event)

@@ -65,6 +65,8 @@ public:
     // one made with its name. Both false when there is nothing to repair or it was declined.
     bool repairLines();
     bool repairOrder();
+    // Opens the help page on the data file; the help window, or null when none could be shown.
+    QWidget* showHelp();
 
     [[nodiscard]] QString cell(int record, int field) const;
     [[nodiscard]] int records() const { return m_records; }

@@ -178,6 +178,35 @@ QString writeTemporary(const QByteArray& folder, const QByteArray& baseName, con
     return {};
 }
 
+constexpr int kDatedBackups = 5;
+
+QString keepDated(const QByteArray& folder, const QByteArray& baseName, QFile& oldFile,
+                  const struct stat* like)
+{
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    const QByteArray dated = folder + '/' + baseName + '.' + stamp + ".bak";
+    QByteArray temp;
+    oldFile.seek(0);
+    if (QString error = writeTemporary(folder, baseName + ".bak", oldFile.readAll(), like, temp);
+        !error.isEmpty())
+        return error;
+    if (::rename(temp.constData(), dated.constData()) != 0) {
+        const int why = errno;
+        ::unlink(temp.constData());
+        return QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
+    }
+    const QString name = QFile::decodeName(baseName);
+    QDir dir(QFile::decodeName(folder));
+    const QStringList all = dir.entryList(
+        {name +
+         QStringLiteral(".[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].bak")},
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::Reversed);
+    for (qsizetype i = kDatedBackups; i < all.size(); ++i)
+        dir.remove(all.at(i));
+    return {};
+}
+
 } // namespace
 
 QString whyNotReplaceable(const QString& path)
@@ -256,6 +285,9 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
             ::unlink(backupTemp.constData());
             error = QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
         }
+        // Older generations too, dated: "<name>.20261219-071500.bak", the newest kDatedBackups.
+        if (error.isEmpty())
+            error = keepDated(folder, baseName, oldFile, &old);
         if (!error.isEmpty()) {
             ::unlink(temp.constData());
             return QStringLiteral("バックアップ（%1）を作れません: %2")

@@ -53,7 +53,8 @@ grep -q '^Categories=.*Education;.*Science;' "$out/entry" || fail "desktop entry
 # --- What teachers edit: conffiles under /etc, linked from the program's folder ---
 for f in ./etc/miretona/atari.wav ./etc/miretona/hazure.wav \
          ./usr/share/miretona/miretonadata.csv ./usr/lib/miretona/miretona-data ./usr/bin/miretona-data \
-         ./usr/share/applications/miretona-data.desktop ./usr/share/man/man1/miretona-data.1.gz; do
+         ./usr/share/applications/miretona-data.desktop ./usr/share/man/man1/miretona-data.1.gz \
+         ./usr/share/man/ja/man1/miretona-data.1.gz; do
   grep -qx -- "$f" <<<"$files" || fail "$f is not in the package"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$out/conffiles"
@@ -67,6 +68,15 @@ done
 ! grep -qx ./etc/miretona/miretonadata.csv <<<"$files" || fail "the data file is shipped in /etc"
 ! grep -q miretonadata "$out/conffiles" || fail "the data file is a conffile"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./postinst || fail "no postinst"
+# The data tool's manual: English by default, Japanese under ja, and the program's points to it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/miretona-data.1.gz | zcat | grep -q '^\.SH SEE ALSO' ||
+  fail "miretona-data(1) is not the English page"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/ja/man1/miretona-data.1.gz | zcat | grep -q '^\.SH 関連項目' ||
+  fail "no Japanese miretona-data(1)"
+for page in man1/miretona.1.gz ja/man1/miretona.1.gz; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/$page" | zcat | grep -q '^\.BR miretona-data (1)' ||
+    fail "$page does not point to miretona-data(1)"
+done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/miretona-data.desktop >"$out/data-entry"
 grep -qx 'Name=ミレトナ データ編集' "$out/data-entry" || fail "data editor's desktop entry name"
 grep -qx 'Categories=Education;' "$out/data-entry" || fail "data editor's desktop entry category"

@@ -130,6 +130,8 @@ void TestCheck::namesTheRealCause_data()
         << "missing_middle.csv" << FindingKind::MissingRecord << u"「炭酸水」の記録がありません"_s;
     QTest::newRow("the last record deleted")
         << "missing_record.csv" << FindingKind::MissingRecord << u"「石灰水」の記録がありません"_s;
+    QTest::newRow("a line break where one line shows")
+        << "line_break.csv" << FindingKind::TooLong << u"に改行があります"_s;
     QTest::newRow("an empty column after the last")
         << "empty_column.csv" << FindingKind::FieldCount << u"どの行も、終わりに空の項目"_s;
 }

@@ -18,10 +18,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +37,8 @@ using data::Encoding;
 namespace {
 
 const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+// A dated backup's name: miretonadata.csv.20261219-071500.bak.
+const QRegularExpression kDated(QStringLiteral("^miretonadata\\.csv\\.\\d{8}-\\d{6}\\.bak$"));
 
 QByteArray readAll(const QString& path)
 {
@@ -125,6 +130,7 @@ private slots:
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
     void installedLinkKeepsPointingAtItsFile();
+    void backupIsACopyAndLeftoversGo();
     void fileNotWritableOpensReadOnly();
 };
 
@@ -336,7 +342,12 @@ void TestEditor::editSaveReopen()
     QVERIFY2(seams.boxes.isEmpty(), seams.boxes.isEmpty() ? "" : qPrintable(seams.boxes.front().text));
     QVERIFY(!editor.windowTitle().startsWith(u'*'));
     QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
-    QCOMPARE(namesIn(dir),
+    QStringList names = namesIn(dir);
+    const QStringList dated = names.filter(kDated);
+    QCOMPARE(dated.size(), 1);
+    QCOMPARE(readAll(dir + QLatin1Char('/') + dated.front()), before);
+    names.removeAll(dated.front());
+    QCOMPARE(names,
              (QStringList{QStringLiteral("miretonadata.csv"), QStringLiteral("miretonadata.csv.bak")}));
 
     const QByteArray after = readAll(file);
@@ -672,6 +683,48 @@ void TestEditor::installedLinkKeepsPointingAtItsFile()
     teacher::Editor reopened;
     QVERIFY(reopened.openFile(link));
     QCOMPARE(reopened.cell(8, 3), u"白くにごった"_s);
+}
+
+// FAT, exFAT and many shares have no hard links: the backup is a file of its own. Temporary
+// files a save cut short left behind go at the next save; one a save running now made stays.
+void TestEditor::backupIsACopyAndLeftoversGo()
+{
+    const QString dir = freshFolder("leftovers");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    const QString stale = dir + QStringLiteral("/.miretonadata.csv.Ab12Cd");
+    const QString staleBackup = dir + QStringLiteral("/.miretonadata.csv.bak.Ef34Gh");
+    const QString fresh = dir + QStringLiteral("/.miretonadata.csv.Ij56Kl");
+    for (const QString& f : {stale, staleBackup, fresh})
+        writeBytes(f, "half");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const QString& f : {stale, staleBackup})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), hourAgo, 0), 0);
+    QCOMPARE(teacher::replaceFile(file, "new"), QString());
+    QCOMPARE(readAll(file), QByteArray("new"));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    struct stat saved {
+    }, backup{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &saved), 0);
+    QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
+    QVERIFY(saved.st_ino != backup.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(1));
+    QCOMPARE(backup.st_nlink, nlink_t(1));
+    QStringList names = namesIn(dir);
+    QCOMPARE(names.filter(kDated).size(), 1);
+    names.removeAll(names.filter(kDated).front());
+    QCOMPARE(names,
+             (QStringList{QStringLiteral(".miretonadata.csv.Ij56Kl"), QStringLiteral("miretonadata.csv"),
+                          QStringLiteral("miretonadata.csv.bak")}));
+
+    // Dated backups: the newest five are kept.
+    for (int n = 1; n <= 6; ++n)
+        writeBytes(dir + QStringLiteral("/miretonadata.csv.20200101-00000%1.bak").arg(n), "old");
+    QCOMPARE(teacher::replaceFile(file, "newer"), QString());
+    names = namesIn(dir).filter(kDated);
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names.front(), QStringLiteral("miretonadata.csv.20200101-000003.bak"));
+    QVERIFY(!names.back().startsWith(u"miretonadata.csv.2020"_s));
 }
 
 void TestEditor::fileNotWritableOpensReadOnly()
