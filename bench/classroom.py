@@ -11,7 +11,7 @@ tells the cost of the Japanese font and glyphs from the program's own.
           last first frame, with all N still running: the libraries they share are counted once
           across them
   idle    CPU per session while nobody touches them, over --idle seconds (60), in ms per second
-          (all threads' time on a CPU, from /proc/PID/task/*/schedstat)
+          (the process's CPU clock: all its threads, also those that ended)
 
 The sessions are Japanese desktops (LANG=ja_JP.UTF-8: the status bar's time shows hours and
 minutes). Starts are timed over --rounds rounds (program and stock in turn), the memory and
@@ -154,14 +154,9 @@ def pss_kib(pid):
 
 
 def cpu_ns(pid):
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
+    # The process's CPU clock: all its threads' time on a CPU, those that have ended included
+    # (the sum over /proc/PID/task falls when an idle pool thread ends), to the nanosecond.
+    return time.clock_gettime_ns(((~pid) << 3) | 2)
 
 
 def end(pids):
