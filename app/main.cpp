@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
     // --help and --version answer without a display.
     if (const auto code = app::answerCommandLine(argc, argv))
         return *code;
+    app::preferX(argc, argv);
     app::DisplayWatch watch;
     QApplication app(argc, argv);
     watch.opened();

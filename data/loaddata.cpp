@@ -80,6 +80,8 @@ public:
     // An error the device reported while reading ahead counts only once the bytes before it are used up.
     [[nodiscard]] bool failed() const { return m_failed && m_pos == m_buf.size(); }
     [[nodiscard]] qint64 consumed() const { return m_consumed; }
+    // Whether reading ended at kMaxReadBytes with more data behind it.
+    [[nodiscard]] bool limited() const { return m_limited; }
 
 private:
     static constexpr qsizetype kChunk = 16 * 1024;
@@ -90,6 +92,15 @@ private:
     {
         if (m_done)
             return;
+        if (m_read >= kMaxReadBytes) {
+            // Whether the data goes on past the bound decides between a clean end and a stop;
+            // one byte says so, and is not kept.
+            char probe;
+            m_limited = m_device.read(&probe, 1) > 0;
+            m_done = true;
+            return;
+        }
+        want = qsizetype(std::min<qint64>(want, kMaxReadBytes - m_read));
         const qsizetype had = m_buf.size();
         m_buf.resize(had + want);
         // A plain file returns 0 only at its end; that is the only kind of device we are given.
@@ -101,13 +112,16 @@ private:
             m_done = true;
         }
         m_buf.resize(had + qsizetype(std::max<qint64>(got, 0)));
+        m_read += std::max<qint64>(got, 0);
     }
 
     QIODevice& m_device;
     QByteArray m_buf;
     qsizetype m_pos = 0;
     qint64 m_consumed = 0;
+    qint64 m_read = 0; // taken from the device, at most kMaxReadBytes
     bool m_done = false;
+    bool m_limited = false;
     bool m_failed = false;
 };
 
@@ -599,6 +613,9 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
             break;
     }
 
+    // However the last field ended, it ended because the bound cut the data short.
+    if (in.limited())
+        report.stop = StopReason::SizeLimit;
     report.records = nrec;
     report.fields = fields;
     report.byteOffset = start + in.consumed();

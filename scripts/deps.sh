@@ -10,6 +10,7 @@ run=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6multimedia6 qt6-qpa-plugins
   libmspack-dev fonts-ipafont-gothic
+  libxcb1-dev # the window placement asks the X server for the window manager's frame
   fp-utils # the help compiler; only its package, not the Pascal compiler it recommends
 )
 package=(dpkg-dev file)
@@ -20,6 +21,7 @@ test=(
   fakeroot lintian appstream appstream-compose
   # the accessibility bus run: a session bus, the desktop's accessibility bus and a client
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  openbox xfwm4 wmctrl # tests/wm.sh: two real window managers and a maximise request
 )
 case "${1:-test}" in
   run) pkgs=("${run[@]}") ;;
