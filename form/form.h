@@ -237,6 +237,8 @@ private:
         std::vector<int> covers;    // controls below that it overlaps
     };
     [[nodiscard]] int indexOf(const char* name) const;
+    // Notes which opaque controls lie above each control (covered.cpp).
+    void linkCovering();
     [[nodiscard]] bool covered(const Entry& e) const;
     void apply(Entry& e);
     void realise(const Entry& e) const;

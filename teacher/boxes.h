@@ -42,10 +42,13 @@ public:
     BoxMeter& operator=(const BoxMeter&) = delete;
 
     [[nodiscard]] Fit measure(const Box& box, const QString& text);
+    // Characters laid out so far: what measuring has cost.
+    [[nodiscard]] qint64 laidOut() const { return m_laidOut; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    qint64 m_laidOut = 0;
 };
 
 } // namespace teacher

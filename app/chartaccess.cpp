@@ -1,0 +1,310 @@
+#include "chartaccess.h"
+
+#include "form/form.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+namespace app {
+namespace {
+
+int rowCountOf(const ChartGrid& g) { return static_cast<int>(g.rowEdges.size()) - 2; }
+int columnCountOf(const ChartGrid& g) { return static_cast<int>(g.columnEdges.size()) - 2; }
+
+const ChartCell* chartCellAt(int row, int column)
+{
+    for (const ChartCell& c : chartGrid().cells)
+        if (c.column == column && c.first <= row && row <= c.last)
+            return &c;
+    return nullptr;
+}
+
+const ChartCell* chartCellOfBox(const QObject* box)
+{
+    for (const ChartCell& c : chartGrid().cells)
+        if (c.isBox && box->objectName() == QLatin1String(c.parts[0]))
+            return &c;
+    return nullptr;
+}
+
+std::vector<QPointer<QWidget>>& chartFrames()
+{
+    static std::vector<QPointer<QWidget>> frames;
+    return frames;
+}
+
+bool isChartFrame(const QObject* o)
+{
+    const auto& f = chartFrames();
+    return o && std::any_of(f.begin(), f.end(), [o](const QPointer<QWidget>& w) { return w == o; });
+}
+
+class ChartTable;
+
+// One cell of the chart: the header cells and the label cells stand on their own, a text box
+// cell is the box itself, so that the focus on it lands on the cell.
+class ChartCellAccess : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    ChartCellAccess(QWidget* frame, const ChartCell& chartCell, QWidget* box = nullptr)
+        : m_frame(frame), m_cell(chartCell), m_box(box)
+    {
+    }
+
+    bool isValid() const override { return m_frame && (!isBox() || m_box); }
+    QObject* object() const override { return m_box; }
+    QWindow* window() const override { return m_frame ? m_frame->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_frame); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name && t != QAccessible::Value)
+            return {};
+        const form::Form* f = form::Form::of(m_frame);
+        QString s;
+        for (const char* part : m_cell.parts)
+            if (part && f)
+                s += form::oneLine(f->text(part));
+        // Two boxes of the last column are empty; a reader says so rather than nothing.
+        return s.isEmpty() ? QStringLiteral("空欄") : s;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!m_frame)
+            return {};
+        const int x0 = chartGrid().columnEdges[m_cell.column],
+                  x1 = chartGrid().columnEdges[m_cell.column + 1];
+        const int y0 = chartGrid().rowEdges[m_cell.first], y1 = chartGrid().rowEdges[m_cell.last + 1];
+        const QRect local(form::px(x0), form::px(y0), form::px(x1 - x0), form::px(y1 - y0));
+        return QRect(m_frame->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override
+    {
+        if (m_cell.first == 0)
+            return QAccessible::ColumnHeader;
+        return m_cell.column == 0 ? QAccessible::RowHeader : QAccessible::Cell;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = !isBox();
+        if (m_box) {
+            s.focusable = true;
+            s.focused = m_box->hasFocus();
+            s.multiLine = true;
+            s.editable = true;
+        }
+        s.invisible = !m_frame || !m_frame->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                    : nullptr;
+    }
+
+    // Header cells are not cells of the seven by nine: a column header stands in row -1,
+    // a row header in column -1.
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    int columnIndex() const override { return m_cell.column - 1; }
+    int rowIndex() const override { return m_cell.first - 1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return m_cell.last - m_cell.first + 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    bool isBox() const { return m_cell.isBox; }
+
+    QPointer<QWidget> m_frame;
+    const ChartCell& m_cell;
+    QPointer<QWidget> m_box;
+};
+
+// The chart's frame as one table. Its children are the cells in reading order: the column
+// headers, then row by row the solution's name and the cells that begin in that row. Lines,
+// fills and the labels themselves are not in it.
+class ChartTable : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit ChartTable(QWidget* frame) : QAccessibleWidget(frame, QAccessible::Table) {}
+    ~ChartTable() override
+    {
+        for (QAccessible::Id id : m_own)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QStringLiteral("水溶液の性質の表");
+        if (t == QAccessible::Description)
+            return QStringLiteral("%1つの水溶液と%2つの性質")
+                .arg(rowCountOf(chartGrid()))
+                .arg(columnCountOf(chartGrid()));
+        return {};
+    }
+    int childCount() const override { return static_cast<int>(cells().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? cells()[index].iface : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < cells().size(); ++i)
+            if (m_cells[i].iface == child)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (const Entry& e : cells())
+            if (e.iface && e.iface->rect().contains(x, y))
+                return e.iface;
+        return nullptr;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The interface of one chart cell; the header cells too.
+    QAccessibleInterface* cellFor(const ChartCell* chartCell) const
+    {
+        for (const Entry& e : cells())
+            if (e.chartCell == chartCell)
+                return e.iface;
+        return nullptr;
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rowCountOf(chartGrid()) || column < 0 || column >= columnCountOf(chartGrid()))
+            return nullptr;
+        return cellFor(chartCellAt(row + 1, column + 1));
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override
+    {
+        QAccessibleInterface* h = column >= 0 && column < columnCountOf(chartGrid())
+                                      ? cellFor(chartCellAt(0, column + 1))
+                                      : nullptr;
+        return h ? h->text(QAccessible::Name) : QString();
+    }
+    QString rowDescription(int row) const override
+    {
+        QAccessibleInterface* h =
+            row >= 0 && row < rowCountOf(chartGrid()) ? cellFor(chartCellAt(row + 1, 0)) : nullptr;
+        return h ? h->text(QAccessible::Name) : QString();
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return columnCountOf(chartGrid()); }
+    int rowCount() const override { return rowCountOf(chartGrid()); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {} // the chart never changes
+
+private:
+    struct Entry {
+        const ChartCell* chartCell;
+        QAccessibleInterface* iface;
+    };
+    // Made when a reader first asks, once the chart's boxes are there.
+    const std::vector<Entry>& cells() const
+    {
+        if (!m_cells.empty() || !widget())
+            return m_cells;
+        std::vector<const ChartCell*> order;
+        for (const ChartCell& c : chartGrid().cells)
+            order.push_back(&c);
+        std::stable_sort(order.begin(), order.end(), [](const ChartCell* a, const ChartCell* b) {
+            return a->first != b->first ? a->first < b->first : a->column < b->column;
+        });
+        for (const ChartCell* c : order) {
+            QAccessibleInterface* i = nullptr;
+            if (c->isBox) {
+                if (auto* box = widget()->findChild<QWidget*>(QLatin1String(c->parts[0])))
+                    i = QAccessible::queryAccessibleInterface(box);
+            } else {
+                i = new ChartCellAccess(widget(), *c);
+                m_own.push_back(QAccessible::registerAccessibleInterface(i));
+            }
+            if (i)
+                m_cells.push_back({c, i});
+        }
+        return m_cells;
+    }
+
+    mutable std::vector<Entry> m_cells;
+    mutable std::vector<QAccessible::Id> m_own; // the cells that are not a widget's own interface
+};
+
+ChartTable* tableOf(QWidget* frame)
+{
+    return static_cast<ChartTable*>(QAccessible::queryAccessibleInterface(frame));
+}
+
+QList<QAccessibleInterface*> ChartCellAccess::columnHeaderCells() const
+{
+    if (m_cell.first == 0 || !m_frame)
+        return {};
+    return {tableOf(m_frame)->cellFor(chartCellAt(0, m_cell.column))};
+}
+
+QList<QAccessibleInterface*> ChartCellAccess::rowHeaderCells() const
+{
+    if (m_cell.column == 0 || !m_frame)
+        return {};
+    return {tableOf(m_frame)->cellFor(chartCellAt(m_cell.first, 0))};
+}
+
+QAccessibleInterface* chartFactory(const QString& className, QObject* object)
+{
+    if (!object || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (isChartFrame(object))
+        return new ChartTable(static_cast<QWidget*>(object));
+    if (auto* box = qobject_cast<QPlainTextEdit*>(object); box && isChartFrame(box->parent()))
+        if (const ChartCell* chartCell = chartCellOfBox(box))
+            return new ChartCellAccess(box->parentWidget(), *chartCell, box);
+    return nullptr;
+}
+
+} // namespace
+
+void readAsChart(QWidget* frame1)
+{
+    static const bool factoryInstalled = (QAccessible::installFactory(chartFactory), true);
+    Q_UNUSED(factoryInstalled);
+    chartFrames().push_back(frame1);
+}
+
+void remakeChartAccess(QWidget* frame1, const form::Form& chart)
+{
+    form::remakeAccessibleUnless<ChartTable>(frame1);
+    for (const ChartCell& c : chartGrid().cells)
+        if (c.isBox)
+            form::remakeAccessibleUnless<ChartCellAccess>(chart.widget(c.parts[0]));
+}
+
+} // namespace app
