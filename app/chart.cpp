@@ -2,6 +2,7 @@
 
 #include "chartaccess.h"
 
+#include "data/study.h"
 #include "form/form.h"
 
 #include <array>
@@ -32,6 +33,9 @@ constexpr int kColumnEdges[] = {240, 1560, 2880, 3480, 4200, 4800, 5760, 6720, 7
 constexpr int kRowEdges[] = {360, 960, 1560, 2160, 2760, 3360, 3960, 4560, 5160};
 constexpr int kLastColumn = static_cast<int>(std::size(kColumnEdges)) - 2;
 constexpr int kLastRow = static_cast<int>(std::size(kRowEdges)) - 2;
+// A row for each solution, in the order of their records (the names Label11 to Label17 spell
+// them for the chart, 塩酸 spread over two characters' width).
+static_assert(kLastRow == data::kSolutionCount);
 
 // Columns c0 to c1 and rows r0 to r1 of the grid. Each fill and box is one pixel (15 twips)
 // wider and taller than its cells so its edge lands on the grid line.

@@ -2,6 +2,7 @@
 
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
+#include "data/study.h"
 #include "data/studytables.h"
 
 #include "form/form.h"
@@ -10,12 +11,14 @@
 
 #include <QPushButton>
 
+#include <iterator>
 #include <memory>
 
 namespace practice {
 namespace {
 
 using namespace form;
+using data::kSolutionNames;
 
 constexpr int kWhite = 0xFFFFFF, kMask = 0xE0E0E0, kLightGreen = 0xC0FFC0, kFrameGrey = 0x808080;
 
@@ -67,13 +70,13 @@ const Control kControls[] = {
     mask("Text12", 2160),
     mask("Text11", 1680),
     button(kBack, 360, 6120, 1335, 375, "戻る").cancel(),
-    solution("Command18", 5040, "石灰水"),
-    solution("Command17", 4440, "アンモニア水"),
-    solution("Command16", 3840, "塩酸"),
-    solution("Command15", 3240, "硫酸銅水溶液"),
-    solution("Command14", 2640, "炭酸水"),
-    solution("Command13", 2040, "砂糖水"),
-    solution("Command12", 1440, "食塩水"),
+    solution("Command18", 5040, kSolutionNames[6]),
+    solution("Command17", 4440, kSolutionNames[5]),
+    solution("Command16", 3840, kSolutionNames[4]),
+    solution("Command15", 3240, kSolutionNames[3]),
+    solution("Command14", 2640, kSolutionNames[2]),
+    solution("Command13", 2040, kSolutionNames[1]),
+    solution("Command12", 1440, kSolutionNames[0]),
     button(kRandom, 360, 480, 1335, 375, "ランダム暗記"),
     caption("Textd10", 5520, 855),
     caption("Textd9", 5040),
@@ -131,7 +134,7 @@ struct Row {
     const char* mask;
 };
 // clang-format off
-const Row kRows[data::kFieldsPerRecord] = {
+const Row kRows[data::kPracticeFields] = {
     {"Textd1",  "Text1",  nullptr,     nullptr},
     {"Textd2",  "Text2",  "Command2",  "Text11"},
     {"Textd3",  "Text3",  "Command3",  "Text12"},
@@ -146,17 +149,10 @@ const Row kRows[data::kFieldsPerRecord] = {
 // clang-format on
 constexpr std::span<const Row> kMaskedRows = std::span(kRows).subspan(1);
 
-// The data file keeps the solutions in this fixed order, records 2 to 8.
-struct Solution {
-    const char* button;
-    qint16 record;
-};
-// clang-format off
-constexpr Solution kSolutions[] = {
-    {"Command12", 2}, {"Command13", 3}, {"Command14", 4}, {"Command15", 5},
-    {"Command16", 6}, {"Command17", 7}, {"Command18", 8},
-};
-// clang-format on
+// The solutions' buttons, in the order of their records.
+constexpr const char* kSolutionButtons[] = {"Command12", "Command13", "Command14", "Command15",
+                                            "Command16", "Command17", "Command18"};
+static_assert(std::size(kSolutionButtons) == data::kSolutionCount);
 
 } // namespace
 
@@ -167,9 +163,9 @@ Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
                         "Command18", kBack, "Command2", "Command3", "Command4", "Command5", "Command6",
                         "Command7", "Command8", "Command9", "Command10"});
 
-    for (const Solution& s : kSolutions)
-        connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
-                [this, record = s.record] { chooseSolution(record); });
+    for (int n = 1; n <= data::kSolutionCount; ++n)
+        connect(form().get<QPushButton>(kSolutionButtons[n - 1]), &QPushButton::clicked, this,
+                [this, record = static_cast<qint16>(data::solutionRecord(n))] { chooseSolution(record); });
     connect(form().get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
     for (const Row& row : kMaskedRows)
         connect(form().get<QPushButton>(row.reveal), &QPushButton::clicked, this,
@@ -194,7 +190,7 @@ void Mondai1::load()
 {
     if (data::loaddata(m_tables.hdata, m_tables.nrec).stop == data::StopReason::NotOpened)
         platform::fatal(QString::fromUtf8(kDataFileMissing));
-    m_tables.recno = 1;
+    m_tables.recno = data::kHeadingRecord;
     getdata2();
     nameRows();
 }
@@ -226,7 +222,7 @@ void Mondai1::chooseAtRandom()
 {
     if (!startQuestion())
         return;
-    m_tables.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
+    m_tables.recno = static_cast<qint16>(data::solutionRecord(data::pickrandom(1, data::kSolutionCount)));
     getdata1();
     focusFirstReveal();
 }

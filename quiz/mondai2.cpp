@@ -4,6 +4,7 @@
 
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
+#include "data/study.h"
 #include "data/studytables.h"
 #include "form/messages.h"
 #include "platform/msgbox.h"
@@ -20,6 +21,7 @@ namespace quiz {
 namespace {
 
 using namespace form;
+using data::kSolutionNames;
 
 constexpr int kWindow = 0xC0C0FF, kGrey = 0x808080, kWhite = 0xFFFFFF, kBanner = 0x8080FF;
 
@@ -59,13 +61,13 @@ const Control kControls[] = {
     button("Command12", 5040, 2820, 1575, 375, "第２ヒント"),
     button("Command13", 5040, 2820, 1575, 375, "第３ヒント"),
     button("Command14", 5040, 2820, 1575, 375, "第４ヒント"),
-    button("Command1", 360, 5880, 1455, 375, "食塩水"),
-    button("Command7", 9720, 5880, 1455, 375, "石灰水"),
-    button("Command6", 8160, 5880, 1455, 375, "アンモニア水"),
-    button("Command5", 6600, 5880, 1455, 375, "塩酸"),
-    button("Command4", 5040, 5880, 1455, 375, "硫酸銅水溶液"),
-    button("Command3", 3480, 5880, 1455, 375, "炭酸水"),
-    button("Command2", 1920, 5880, 1455, 375, "砂糖水"),
+    button("Command1", 360, 5880, 1455, 375, kSolutionNames[0]),
+    button("Command7", 9720, 5880, 1455, 375, kSolutionNames[6]),
+    button("Command6", 8160, 5880, 1455, 375, kSolutionNames[5]),
+    button("Command5", 6600, 5880, 1455, 375, kSolutionNames[4]),
+    button("Command4", 5040, 5880, 1455, 375, kSolutionNames[3]),
+    button("Command3", 3480, 5880, 1455, 375, kSolutionNames[2]),
+    button("Command2", 1920, 5880, 1455, 375, kSolutionNames[1]),
     textBox("Text12", 3120, 960, 2535, 1815).back(kWindow).named("伏せたカード2"),
     textBox("Text13", 6000, 960, 2535, 1815).back(kWindow).named("伏せたカード3"),
     textBox("Text14", 8880, 960, 2535, 1815).back(kWindow).named("伏せたカード4"),
@@ -113,8 +115,10 @@ const form::WindowSpec kWindowSpec{.name = "mondai2",
                                    .background = kWindow,
                                    .border = form::Border::FixedDialog};
 
+// The answer buttons, in the order of the solutions' records.
 constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
                                           "Command5", "Command6", "Command7"};
+static_assert(std::size(kAnswerButtons) == data::kSolutionCount);
 // The mask over cell k + 1 is number 10 + k.
 constexpr const char* kMasks[] = {"Text11", "Text12", "Text13", "Text14",
                                   "Text15", "Text16", "Text17", "Text18"};
@@ -125,6 +129,8 @@ constexpr const char* kValues[] = {kAnswer, "Text2", "Text3", "Text4", "Text5",
                                    "Text6", "Text7", "Text8", "Text9"};
 constexpr const char* kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
                                      "Textd6", "Textd7", "Textd8", "Textd9"};
+static_assert(std::size(kValues) == data::kQuizFields && std::size(kCaptions) == data::kQuizFields);
+static_assert(std::size(kMasks) == data::kHintCount);
 
 // Where the pupil goes on after a hint or a wrong answer: the next hint button if one can be
 // reached, otherwise the first answer button left.
@@ -199,7 +205,7 @@ void Mondai2::load()
     data::StudyTables& t = m_tables;
     if (data::loaddata(t.hdata, t.nrec).stop == data::StopReason::NotOpened)
         platform::fatal(QString::fromUtf8(kDataFileMissing));
-    t.recno = 1;
+    t.recno = data::kHeadingRecord;
     getdata2();
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
@@ -224,7 +230,7 @@ void Mondai2::start()
     m_form.show(kWaitingRow);
     for (const char* b : kBanners)
         m_form.hide(b);
-    t.recno = static_cast<qint16>(data::pickrandom(1, 7) + 1);
+    t.recno = static_cast<qint16>(data::solutionRecord(data::pickrandom(1, data::kSolutionCount)));
     getdata1();
     m_form.hide(kStart);
     m_form.show(kFirstHint);

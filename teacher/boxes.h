@@ -20,7 +20,7 @@ struct Box {
 };
 
 // The boxes record `record` field `field` is shown in: headings in record 1, the solutions in
-// records 2 to 8; none for other records or for what no window shows.
+// the solution records; none for other records or for what no window shows.
 [[nodiscard]] std::vector<Box> boxesFor(int record, int field);
 // Every box, for the test against the windows.
 [[nodiscard]] std::vector<Box> allBoxes();

@@ -74,7 +74,7 @@ private:
 
 namespace {
 
-constexpr int kFirstRecordRow = 2; // record 2 is the grid's row 0
+constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
@@ -299,8 +299,8 @@ void Editor::load(const CheckResult& result)
             m_table.setCell(r, f, result.table->cell(r, f));
     m_report = result.report;
     // The grid shows what the program reads: the records begun, and at least the heading and
-    // the seven solutions.
-    m_records = std::clamp<int>(result.report.records, 8, data::DataTable::kRecords);
+    // the solutions.
+    m_records = std::clamp<int>(result.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     m_encoding = result.opened && result.bytes.size() > (result.byteOrderMark ? 3 : 0)
                      ? result.report.encoding
                      : data::Encoding::Cp932;
@@ -625,7 +625,8 @@ bool Editor::resetToShipped()
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
-    after.records = std::clamp<int>(shipped.report.records, 8, data::DataTable::kRecords);
+    after.records =
+        std::clamp<int>(shipped.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     for (int r = 1; r <= data::DataTable::kRecords; ++r)
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             after.cells.push_back(shipped.table->cell(r, f));

@@ -15,7 +15,7 @@ enum class FindingKind {
     Undecodable,     // bytes that do not decode in the encoding taken
     StoppedEarly,    // reading ended before the file did, or inside a record
     FieldCount,      // a line whose field count is not ten
-    WrongName,       // field 1 of records 2 to 8 is not the name its place requires
+    WrongName,       // a solution record's field 1 is not the name its place requires
     MissingRecord,   // one of records 1 to 8 is not in the file
     EmptyField,      // a heading or property field holds nothing
     TooLong,         // a text the practice window or a quiz card cannot show whole

@@ -194,8 +194,8 @@ void TestCheck::boxesAreTheWindowsBoxes()
     // window's button order.
     const char* buttons[] = {"Command12", "Command13", "Command14", "Command15",
                              "Command16", "Command17", "Command18"};
-    for (int r = 2; r <= 8; ++r)
-        QCOMPARE(practice.form().caption(buttons[r - 2]), teacher::expectedName(r));
+    for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r)
+        QCOMPARE(practice.form().caption(buttons[r - data::kFirstSolutionRecord]), teacher::expectedName(r));
     data::setDataFolder({});
 }
 
