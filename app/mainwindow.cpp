@@ -35,7 +35,7 @@ namespace {
 
 using namespace form;
 
-constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375, kPanelWidth = 1440;
+constexpr int kPanelWidth = 1440;
 constexpr QRgb kBackground = 0xC0C0FF;
 
 // clang-format off
@@ -95,7 +95,7 @@ void MainWindow::connectButtons()
 // which are not known before it shows), its top-left corner on the screen.
 void MainWindow::fitToScreen()
 {
-    QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
+    QSize size = kInsideSize + QSize(0, menuBar()->sizeHint().height());
     if (const QRect available = availableArea(); available.isValid()) {
         size = size.boundedTo(available.size() - kFrameAllowance);
         resize(size);

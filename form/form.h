@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twips.h"
+
 #include <QAccessible>
 #include <QList>
 #include <QObject>
@@ -15,9 +17,6 @@ class QWidget;
 class QTimer;
 
 namespace form {
-
-// Positions and sizes in twips; 15 twips are one logical pixel.
-[[nodiscard]] constexpr int px(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / 15; }
 
 enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line, Picture, Timer };
 enum class Align { Left, Centre, Right };

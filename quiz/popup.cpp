@@ -48,9 +48,9 @@ constexpr form::WindowSpec popupWindow(const char* name, int background)
 
 // clang-format off
 const auto kAtariControls =
-    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60), "正解", 0xC00000, 1200);
+    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60), "正解", 0xC00000, kAtariMs);
 const auto kHazureControls =
-    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72), "残念", 0x0000C0, 700);
+    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72), "残念", 0x0000C0, kHazureMs);
 // clang-format on
 
 } // namespace

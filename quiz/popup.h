@@ -28,8 +28,11 @@ struct PopupKind {
     bool showsStartAgain; // atari gives the quiz its start button back
 };
 
-extern const PopupKind kAtari;  // correct: red, "○" "正解", 1200 ms
-extern const PopupKind kHazure; // wrong: blue, "×" "残念", 700 ms
+// How long each popup stays before it closes itself, in ms.
+inline constexpr int kAtariMs = 1200, kHazureMs = 700;
+
+extern const PopupKind kAtari;  // correct: red, "○" "正解", for kAtariMs
+extern const PopupKind kHazure; // wrong: blue, "×" "残念", for kHazureMs
 
 // A small borderless window over the quiz that plays its sound as it loads and closes itself
 // on the first tick of its timer. The quiz shows it modally; nothing else can close it.
