@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/formwindow.h"
+#include "layouts/mondai2.h"
 
 #include <span>
 
@@ -14,10 +15,9 @@ class MMControl;
 
 namespace quiz {
 
-// The quiz's controls that the popups reach: its sound switch, read as a popup loads, and its
-// start button, which atari gives back as it closes.
-inline constexpr char kSound[] = "Check1";
-inline constexpr char kStart[] = "Command10";
+// The quiz's controls that the popups reach.
+using layouts::mondai2::kSound;
+using layouts::mondai2::kStart;
 
 // One feedback popup's own data: its window, its controls, its sound and what it does to the
 // quiz as it closes.
