@@ -4,6 +4,7 @@
 
 #include "data/study.h"
 #include "form/form.h"
+#include "form/names.h"
 
 #include <array>
 #include <iterator>
@@ -255,6 +256,16 @@ constexpr auto kCells = [] {
         c[n++] = ChartCell{b.column, b.first, b.last, {b.name, nullptr, nullptr}, true};
     return c;
 }();
+// Every control a cell names is one of the chart's.
+constexpr bool cellsNameChartControls()
+{
+    for (const ChartCell& c : kCells)
+        for (const char* part : c.parts)
+            if (part && !form::hasControl(kChart, part))
+                return false;
+    return true;
+}
+static_assert(cellsNameChartControls());
 
 } // namespace
 

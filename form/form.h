@@ -179,7 +179,12 @@ public:
     [[nodiscard]] bool isTicked(const char* name) const;
 
     // Tab order: the named controls in this order, then the rest in table order, then last.
-    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {});
+    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {})
+    {
+        setTabOrder(std::span<const char* const>(names.begin(), names.size()),
+                    std::span<const char* const>(last.begin(), last.size()));
+    }
+    void setTabOrder(std::span<const char* const> names, std::span<const char* const> last);
     // Gives the keyboard focus to the first of names that a pupil can reach, if any. A handler
     // that hides or covers the focused control says here where the pupil's work goes on:
     // the focus does not fall through to whatever the tab order happens to put next.

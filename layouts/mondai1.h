@@ -6,6 +6,7 @@
 #include "data/study.h"
 #include "form/form.h"
 #include "form/formwindow.h"
+#include "form/names.h"
 
 #include <span>
 
@@ -121,15 +122,16 @@ inline constexpr Control kControls[] = {
 
 // One row of the study area per field. Row 1 names the solution and has neither a reveal
 // button nor a mask.
+using Name = form::NameIn<kControls>;
 struct Row {
-    const char* caption;
-    const char* value;
-    const char* reveal;
-    const char* mask;
+    Name caption;
+    Name value;
+    Name reveal = Name::none();
+    Name mask = Name::none();
 };
 // clang-format off
 inline constexpr Row kRows[data::kPracticeFields] = {
-    {"Textd1",  "Text1",  nullptr,     nullptr},
+    {"Textd1",  "Text1"},
     {"Textd2",  "Text2",  "Command2",  "Text11"},
     {"Textd3",  "Text3",  "Command3",  "Text12"},
     {"Textd4",  "Text4",  "Command4",  "Text13"},

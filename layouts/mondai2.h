@@ -6,6 +6,7 @@
 #include "data/study.h"
 #include "form/form.h"
 #include "form/formwindow.h"
+#include "form/names.h"
 
 #include <iterator>
 
@@ -103,6 +104,9 @@ inline constexpr Control kControls[] = {
 };
 // clang-format on
 
+// Names checked against the table when the program is built.
+using Name = form::NameIn<kControls>;
+
 inline constexpr form::WindowSpec kWindowSpec{.name = "mondai2",
                                               .caption = "４ヒントクイズ",
                                               .width = 11730,
@@ -111,19 +115,19 @@ inline constexpr form::WindowSpec kWindowSpec{.name = "mondai2",
                                               .border = form::Border::FixedDialog};
 
 // The answer buttons, in the order of the solutions' records.
-inline constexpr const char* kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
-                                                 "Command5", "Command6", "Command7"};
+inline constexpr Name kAnswerButtons[] = {"Command1", "Command2", "Command3", "Command4",
+                                          "Command5", "Command6", "Command7"};
 static_assert(std::size(kAnswerButtons) == data::kSolutionCount);
 // The mask over cell k + 1 is number 10 + k.
-inline constexpr const char* kMasks[] = {"Text11", "Text12", "Text13", "Text14",
-                                         "Text15", "Text16", "Text17", "Text18"};
+inline constexpr Name kMasks[] = {"Text11", "Text12", "Text13", "Text14",
+                                  "Text15", "Text16", "Text17", "Text18"};
 // Banners of hints 1 to 4.
-inline constexpr const char* kBanners[] = {"Text24", "Text23", "Text22", kLastBanner};
+inline constexpr Name kBanners[] = {"Text24", "Text23", "Text22", kLastBanner};
 // Fields 1 to 9: the answer row, then the eight cells.
-inline constexpr const char* kValues[] = {kAnswer, "Text2", "Text3", "Text4", "Text5",
-                                          "Text6", "Text7", "Text8", "Text9"};
-inline constexpr const char* kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
-                                            "Textd6", "Textd7", "Textd8", "Textd9"};
+inline constexpr Name kValues[] = {kAnswer, "Text2", "Text3", "Text4", "Text5",
+                                   "Text6", "Text7", "Text8", "Text9"};
+inline constexpr Name kCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
+                                     "Textd6", "Textd7", "Textd8", "Textd9"};
 static_assert(std::size(kValues) == data::kQuizFields && std::size(kCaptions) == data::kQuizFields);
 static_assert(std::size(kMasks) == data::kHintCount);
 

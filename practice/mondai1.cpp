@@ -21,9 +21,12 @@ namespace {
 using namespace form;
 using namespace layouts::mondai1;
 
+// Every control the handlers name is looked up in the table when the program is built.
+using Checked = form::Controls<kControls>;
+
 // The solutions' buttons, in the order of their records.
-constexpr const char* kSolutionButtons[] = {"Command12", "Command13", "Command14", "Command15",
-                                            "Command16", "Command17", "Command18"};
+constexpr Name kSolutionButtons[] = {"Command12", "Command13", "Command14", "Command15",
+                                     "Command16", "Command17", "Command18"};
 static_assert(std::size(kSolutionButtons) == data::kSolutionCount);
 
 } // namespace
@@ -31,31 +34,31 @@ static_assert(std::size(kSolutionButtons) == data::kSolutionCount);
 Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
     : FormWindow(owner, kWindow, kControls), m_tables(tables)
 {
-    form().setTabOrder({kRandom, "Command12", "Command13", "Command14", "Command15", "Command16", "Command17",
-                        "Command18", kBack, "Command2", "Command3", "Command4", "Command5", "Command6",
-                        "Command7", "Command8", "Command9", "Command10"});
+    const Checked c(form());
+    c.setTabOrder({kRandom, "Command12", "Command13", "Command14", "Command15", "Command16", "Command17",
+                   "Command18", kBack, "Command2", "Command3", "Command4", "Command5", "Command6", "Command7",
+                   "Command8", "Command9", "Command10"});
 
     for (int n = 1; n <= data::kSolutionCount; ++n)
-        connect(form().get<QPushButton>(kSolutionButtons[n - 1]), &QPushButton::clicked, this,
+        connect(c.get<QPushButton>(kSolutionButtons[n - 1]), &QPushButton::clicked, this,
                 [this, record = static_cast<qint16>(data::solutionRecord(n))] { chooseSolution(record); });
-    connect(form().get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
+    connect(c.get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
     for (const Row& row : kMaskedRows)
-        connect(form().get<QPushButton>(row.reveal), &QPushButton::clicked, this,
-                [this, mask = row.mask] { form().hide(mask); });
-    connect(form().get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
+        connect(c.get<QPushButton>(row.reveal), &QPushButton::clicked, this,
+                [c, mask = row.mask] { c.hide(mask); });
+    connect(c.get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
 
     // A screen reader reads the button column first, then the study area row by row: the
     // caption, the mask or the value, the row's "→".
-    std::vector<const char*> reading = {kRandom,     "Command12", "Command13", "Command14",
-                                        "Command15", "Command16", "Command17", "Command18",
-                                        kBack,       "cover",     "Text25"};
+    std::vector<Name> reading = {kRandom,     "Command12", "Command13", "Command14", "Command15", "Command16",
+                                 "Command17", "Command18", kBack,       "cover",     "Text25"};
     for (const Row& row : kRows)
-        for (const char* n : {row.caption, row.mask, row.value, row.reveal})
+        for (const Name& n : {row.caption, row.mask, row.value, row.reveal})
             if (n)
                 reading.push_back(n);
-    form().setReadingOrder(std::move(reading));
+    c.setReadingOrder(reading);
 
-    form().widget(kRandom)->setFocus();
+    c.widget(kRandom)->setFocus();
 }
 
 void Mondai1::load()
@@ -71,13 +74,14 @@ void Mondai1::load()
 // data file: "溶質（状態）を表示".
 void Mondai1::nameRows()
 {
+    const Checked c(form());
     for (const Row& row : kRows) {
-        const QString caption = oneLine(form().text(row.caption));
-        form().setAccessibleName(row.value, caption);
+        const QString caption = oneLine(c.text(row.caption));
+        c.setAccessibleName(row.value, caption);
         if (!row.reveal)
             continue;
-        form().setAccessibleName(row.reveal, caption + QStringLiteral("を表示"));
-        form().setAccessibleName(row.mask, caption + QStringLiteral("の答えを書く欄"));
+        c.setAccessibleName(row.reveal, caption + QStringLiteral("を表示"));
+        c.setAccessibleName(row.mask, caption + QStringLiteral("の答えを書く欄"));
     }
 }
 
@@ -100,7 +104,7 @@ void Mondai1::chooseAtRandom()
 }
 
 // The pupil chose a solution to recall: the work goes on at the first row's "→".
-void Mondai1::focusFirstReveal() { form().focusFirst({kMaskedRows.front().reveal}); }
+void Mondai1::focusFirstReveal() { Checked(form()).focusFirst({kMaskedRows.front().reveal}); }
 
 // The question table is read before anything on screen changes: if the data file has gone
 // since the window loaded, the pupil is told, the program carries on and the window stays
@@ -111,24 +115,27 @@ bool Mondai1::startQuestion()
         platform::messageBox(QString::fromUtf8(kDataFileMissing));
         return false;
     }
-    form().hide("cover");
+    const Checked c(form());
+    c.hide("cover");
     for (const Row& row : kMaskedRows)
-        form().show(row.mask);
+        c.show(row.mask);
     return true;
 }
 
 void Mondai1::getdata()
 {
-    for (int field = 1; field <= data::kFieldsPerRecord; ++field)
-        form().setText(kRows[field - 1].value, m_tables.qdata.cell(m_tables.recno, field));
+    const Checked c(form());
+    for (int field = 1; field <= data::kPracticeFields; ++field)
+        c.setText(kRows[field - 1].value, m_tables.qdata.cell(m_tables.recno, field));
 }
 
 void Mondai1::getdata1() { getdata(); }
 
 void Mondai1::getdata2()
 {
-    for (int field = 1; field <= data::kFieldsPerRecord; ++field)
-        form().setText(kRows[field - 1].caption, m_tables.hdata.cell(m_tables.recno, field));
+    const Checked c(form());
+    for (int field = 1; field <= data::kPracticeFields; ++field)
+        c.setText(kRows[field - 1].caption, m_tables.hdata.cell(m_tables.recno, field));
 }
 
 void openMondai1(QWidget* owner, data::StudyTables& tables)

@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -26,24 +25,26 @@ using namespace layouts::mondai2;
 
 // Where the pupil goes on after a hint or a wrong answer: the next hint button if one can be
 // reached, otherwise the first answer button left.
-constexpr const char* kNextSteps[] = {kFirstHint, "Command12", "Command13", "Command14",
-                                      "Command1", "Command2",  "Command3",  "Command4",
-                                      "Command5", "Command6",  "Command7"};
+// Every control the handlers name is looked up in the table when the program is built.
+using Checked = form::Controls<kControls>;
+
+constexpr Name kNextSteps[] = {kFirstHint, "Command12", "Command13", "Command14", "Command1", "Command2",
+                               "Command3", "Command4",  "Command5",  "Command6",  "Command7"};
 
 // The hint buttons in order: the range each one picks its cell from (hard cells first), its
 // banner, and the button that comes after it.
 struct HintRow {
-    const char* button;
+    Name button;
     int lo, hi;
-    const char* banner;
-    const char* next;
+    Name banner;
+    Name next = Name::none();
 };
 // clang-format off
 constexpr HintRow kHints[] = {
     {kFirstHint,  7, 8, "Text24", "Command12"},
     {"Command12", 2, 3, "Text23", "Command13"},
     {"Command13", 4, 6, "Text22", "Command14"},
-    {"Command14", 1, 1, kLastBanner, nullptr},
+    {"Command14", 1, 1, kLastBanner},
 };
 // clang-format on
 
@@ -52,22 +53,24 @@ constexpr HintRow kHints[] = {
 Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
     : FormWindow(owner, kWindowSpec, kControls), m_form(form()), m_tables(tables)
 {
-    connect(m_form.get<QAbstractButton>(kStart), &QAbstractButton::clicked, this, &Mondai2::start);
+    const Checked c(m_form);
+    connect(c.get<QAbstractButton>(kStart), &QAbstractButton::clicked, this, &Mondai2::start);
     for (int n = 1; n <= int(std::size(kHints)); ++n)
-        connect(m_form.get<QAbstractButton>(kHints[n - 1].button), &QAbstractButton::clicked, this,
+        connect(c.get<QAbstractButton>(kHints[n - 1].button), &QAbstractButton::clicked, this,
                 [this, n] { openHint(n); });
-    for (const char* b : kAnswerButtons)
-        connect(m_form.get<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] { answer(b); });
-    connect(m_form.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
+    for (int i = 0; i < int(std::size(kAnswerButtons)); ++i)
+        connect(c.get<QAbstractButton>(kAnswerButtons[i]), &QAbstractButton::clicked, this,
+                [this, i] { answer(i); });
+    connect(c.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
-    m_form.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1",
-                        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
-                       {kSound});
+    c.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1", "Command2",
+                   "Command3", "Command4", "Command5", "Command6", "Command7"},
+                  {kSound});
     // A screen reader reads the cards one by one (mask, or caption and value), then the hint
     // button and the banner, the answer row, and the back button and the sound switch.
-    std::vector<const char*> reading = {"Text19", "Text25", kCover, kStart};
+    std::vector<Name> reading = {"Text19", "Text25", kCover, kStart};
     for (std::size_t k = 0; k < std::size(kMasks); ++k)
-        for (const char* n : {kMasks[k], kCaptions[k + 1], kValues[k + 1]})
+        for (const Name& n : {kMasks[k], kCaptions[k + 1], kValues[k + 1]})
             reading.push_back(n);
     for (const HintRow& h : kHints)
         reading.push_back(h.button);
@@ -77,8 +80,8 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
     reading.insert(reading.end(), std::begin(kAnswerButtons), std::end(kAnswerButtons));
     reading.push_back(kBack);
     reading.push_back(kSound);
-    m_form.setReadingOrder(std::move(reading));
-    m_form.widget(kStart)->setFocus();
+    c.setReadingOrder(reading);
+    c.widget(kStart)->setFocus();
 }
 
 Mondai2::~Mondai2() = default;
@@ -88,12 +91,13 @@ Popup* Mondai2::hazure() const { return m_hazure; }
 
 void Mondai2::load()
 {
-    for (const char* b : kAnswerButtons)
-        m_form.hide(b);
-    m_form.show(kFirstHint);
-    for (const char* b :
-         {"Command12", "Command13", "Command14", kBlockedRow, "Text24", "Text23", "Text22", kLastBanner})
-        m_form.hide(b);
+    const Checked c(m_form);
+    for (const Name& b : kAnswerButtons)
+        c.hide(b);
+    c.show(kFirstHint);
+    for (const Name& b : std::initializer_list<Name>{"Command12", "Command13", "Command14", kBlockedRow,
+                                                     "Text24", "Text23", "Text22", kLastBanner})
+        c.hide(b);
     data::StudyTables& t = m_tables;
     if (data::loaddata(t.hdata, t.nrec).stop == data::StopReason::NotOpened)
         platform::fatal(QString::fromUtf8(kDataFileMissing));
@@ -101,11 +105,12 @@ void Mondai2::load()
     getdata2();
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
-        m_form.setAccessibleName(kValues[f], oneLine(m_form.text(kCaptions[f])));
+        c.setAccessibleName(kValues[f], oneLine(c.text(kCaptions[f])));
 }
 
 void Mondai2::start()
 {
+    const Checked c(m_form);
     data::StudyTables& t = m_tables;
     // The question is read first, so that a data file gone since the window opened leaves the
     // window as it was. Nothing shows what is read until getdata1, so the pupil still sees the
@@ -114,19 +119,19 @@ void Mondai2::start()
         platform::messageBox(QString::fromUtf8(kDataFileMissing));
         return;
     }
-    m_form.hide(kCover);
-    for (const char* m : kMasks)
-        m_form.show(m);
-    for (const char* b : kAnswerButtons)
-        m_form.show(b);
-    m_form.show(kWaitingRow);
-    for (const char* b : kBanners)
-        m_form.hide(b);
+    c.hide(kCover);
+    for (const Name& m : kMasks)
+        c.show(m);
+    for (const Name& b : kAnswerButtons)
+        c.show(b);
+    c.show(kWaitingRow);
+    for (const Name& b : kBanners)
+        c.hide(b);
     t.recno = static_cast<qint16>(data::solutionRecord(data::pickrandom(1, data::kSolutionCount)));
     getdata1();
-    m_form.hide(kStart);
-    m_form.show(kFirstHint);
-    m_form.focusFirst({kFirstHint});
+    c.hide(kStart);
+    c.show(kFirstHint);
+    c.focusFirst({kFirstHint});
 }
 
 // Hint n: one cell from the hint's own group, its banner, and the next hint button. The rows
@@ -134,41 +139,43 @@ void Mondai2::start()
 // button after it, clears the blocked row before hiding its own button.
 void Mondai2::openHint(int n)
 {
+    const Checked c(m_form);
     const HintRow& h = kHints[n - 1];
     const int k = data::pickrandom(h.lo, h.hi);
-    m_form.hide(kCover);
-    m_form.hide(kMasks[k - 1]);
+    c.hide(kCover);
+    c.hide(kMasks[k - 1]);
     if (n == 1)
-        m_form.hide(kWaitingRow);
+        c.hide(kWaitingRow);
     if (!h.next)
-        m_form.hide(kBlockedRow);
-    m_form.hide(h.button);
+        c.hide(kBlockedRow);
+    c.hide(h.button);
     if (h.next) {
-        m_form.show(h.next);
-        m_form.hide(kBlockedRow);
+        c.show(h.next);
+        c.hide(kBlockedRow);
     }
-    for (const char* b : kBanners)
-        m_form.setShown(b, std::strcmp(b, h.banner) == 0);
+    for (const Name& b : kBanners)
+        c.setShown(b, b.index() == h.banner.index());
     // The card just opened is told where the focus goes on, since nothing else moves there.
-    m_form.focusFirst(kNextSteps,
-                      QStringLiteral("開いたヒント　%1：%2")
-                          .arg(oneLine(m_form.text(kCaptions[k])), oneLine(m_form.text(kValues[k]))));
+    c.focusFirst(kNextSteps, QStringLiteral("開いたヒント　%1：%2")
+                                 .arg(oneLine(c.text(kCaptions[k])), oneLine(c.text(kValues[k]))));
 }
 
-void Mondai2::answer(const char* button)
+void Mondai2::answer(int index)
 {
+    const Checked c(m_form);
+    const Name& button = kAnswerButtons[index];
     // The caption as the program gives it, not as a widget style may have decorated it.
-    if (m_form.text(kAnswer) != m_form.caption(button)) {
+    if (c.text(kAnswer) != c.caption(button)) {
         showPopup(kHazure, m_hazure);
         // Before the fourth hint a wrong answer blocks the row until the next hint.
-        m_form.setShown(kBlockedRow, !m_form.isShown(kLastBanner));
-        m_form.hide(button);
-        m_form.focusFirst(kNextSteps);
+        c.setShown(kBlockedRow, !c.isShown(kLastBanner));
+        c.hide(button);
+        c.focusFirst(kNextSteps);
     } else {
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
-        m_form.show(kWaitingRow);
-        m_form.show(kCover);
-        m_form.focusFirst({kStart});
+        c.show(kWaitingRow);
+        c.show(kCover);
+        c.focusFirst({kStart});
     }
 }
 
@@ -190,16 +197,18 @@ void Mondai2::back()
 
 void Mondai2::getdata1()
 {
+    const Checked c(m_form);
     const data::StudyTables& t = m_tables;
     for (int f = 1; f <= int(std::size(kValues)); ++f)
-        m_form.setText(kValues[f - 1], t.qdata.cell(t.recno, f));
+        c.setText(kValues[f - 1], t.qdata.cell(t.recno, f));
 }
 
 void Mondai2::getdata2()
 {
+    const Checked c(m_form);
     const data::StudyTables& t = m_tables;
     for (int f = 1; f <= int(std::size(kCaptions)); ++f)
-        m_form.setText(kCaptions[f - 1], t.hdata.cell(t.recno, f));
+        c.setText(kCaptions[f - 1], t.hdata.cell(t.recno, f));
 }
 
 void openMondai2(QWidget* owner, data::StudyTables& tables)

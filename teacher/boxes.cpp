@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <span>
 
 namespace teacher {
 namespace {
@@ -28,22 +26,14 @@ static_assert(layouts::mondai1::kWindow.width == layouts::mondai2::kWindowSpec.w
 constexpr int kWindowWidth = layouts::mondai1::kWindow.width,
               kWindowHeight = layouts::mondai1::kWindow.height;
 
-// The line of a window's table that builds the named control.
-const form::Control& inTable(std::span<const form::Control> table, const char* name)
+// A box and its line of its window's table, found by the checked name's place there.
+Box practiceBox(layouts::mondai1::Name name, const char* where)
 {
-    const auto it = std::find_if(table.begin(), table.end(),
-                                 [name](const form::Control& c) { return std::strcmp(c.name, name) == 0; });
-    Q_ASSERT(it != table.end());
-    return *it;
+    return {"mondai1", name.text(), where, layouts::mondai1::kControls[name.index()]};
 }
-
-Box practiceBox(const char* name, const char* where)
+Box quizBox(layouts::mondai2::Name name, const char* where)
 {
-    return {"mondai1", name, where, inTable(layouts::mondai1::kControls, name)};
-}
-Box quizBox(const char* name, const char* where)
-{
-    return {"mondai2", name, where, inTable(layouts::mondai2::kControls, name)};
+    return {"mondai2", name.text(), where, layouts::mondai2::kControls[name.index()]};
 }
 
 } // namespace
