@@ -251,9 +251,9 @@ private:
     QWidget* m_window;
     std::vector<Entry> m_entries;
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
-    QPointer<QWidget> m_noted;
+    QPointer<QWidget> m_noted;                      // the control carrying the last note
     bool m_answersForHost = true;
-    std::vector<const char*> m_readingOrder; // the control carrying the last note
+    std::vector<const char*> m_readingOrder;
 };
 
 } // namespace form
