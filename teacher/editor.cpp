@@ -89,7 +89,7 @@ private:
 
 namespace {
 
-constexpr int kFirstRecordRow = 2; // record 2 is the grid's row 0
+constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
@@ -414,8 +414,8 @@ void Editor::load(const CheckResult& result)
             m_table.setCell(r, f, result.table->cell(r, f));
     m_report = result.report;
     // The grid shows what the program reads: the records begun, and at least the heading and
-    // the seven solutions.
-    m_records = std::clamp<int>(result.report.records, 8, data::DataTable::kRecords);
+    // the solutions.
+    m_records = std::clamp<int>(result.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     m_encoding = result.opened && result.bytes.size() > (result.byteOrderMark ? 3 : 0)
                      ? result.report.encoding
                      : data::Encoding::Cp932;
@@ -743,7 +743,8 @@ bool Editor::resetToShipped()
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
-    after.records = std::clamp<int>(shipped.report.records, 8, data::DataTable::kRecords);
+    after.records =
+        std::clamp<int>(shipped.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     for (int r = 1; r <= data::DataTable::kRecords; ++r)
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             after.cells.push_back(shipped.table->cell(r, f));
@@ -1169,10 +1170,10 @@ bool Editor::repairOrder()
     std::vector<bool> used(std::size_t(m_records + 1), false);
     QStringList changes;
     auto name = [&](int r) { return QString(before.cells[at(r)]).remove(QChar(0x3000)).trimmed(); };
-    for (int place = 2; place <= 8; ++place) {
+    for (int place = data::kFirstSolutionRecord; place <= data::kLastSolutionRecord; ++place) {
         const QString want = expectedName(place);
         int found = 0;
-        for (int r = 2; r <= m_records && !found; ++r)
+        for (int r = data::kFirstSolutionRecord; r <= m_records && !found; ++r)
             if (!used[std::size_t(r)] && name(r) == want)
                 found = r;
         if (found) {
@@ -1191,8 +1192,8 @@ bool Editor::repairOrder()
                            .arg(place);
         }
     }
-    int next = 9;
-    for (int r = 2; r <= m_records; ++r) {
+    int next = data::kLastSolutionRecord + 1;
+    for (int r = data::kFirstSolutionRecord; r <= m_records; ++r) {
         if (used[std::size_t(r)])
             continue;
         bool empty = true;
@@ -1201,7 +1202,7 @@ bool Editor::repairOrder()
         if (empty)
             continue;
         const QString own = name(r);
-        if (std::any_of(std::begin(kSolutionNames), std::end(kSolutionNames),
+        if (std::any_of(std::begin(data::kSolutionNames), std::end(data::kSolutionNames),
                         [&](const char* n) { return own == QString::fromUtf8(n); })) {
             changes << QStringLiteral("記録%1の「%2」は2つ目なので除きます。").arg(r).arg(name(r));
             continue;
@@ -1209,13 +1210,14 @@ bool Editor::repairOrder()
         std::copy_n(before.cells.begin() + std::ptrdiff_t(at(r)), data::kFieldsPerRecord,
                     after.cells.begin() + std::ptrdiff_t(at(next)));
         if (r != next)
-            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録9から後は表示されません）。")
+            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録%4から後は表示されません）。")
                            .arg(r)
                            .arg(name(r))
-                           .arg(next);
+                           .arg(next)
+                           .arg(data::kLastSolutionRecord + 1);
         ++next;
     }
-    after.records = std::max(8, next - 1);
+    after.records = std::max(data::kLastSolutionRecord, next - 1);
     return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
 }
 

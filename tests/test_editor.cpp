@@ -174,8 +174,8 @@ void TestEditor::roundTrip()
     QFETCH(QString, text);
     const teacher::CheckResult shipped = teacher::checkFile(kShipped);
     data::DataTable table;
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f)
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             table.setCell(r, f, shipped.table->cell(r, f));
     // A heading, a name, a one-line value and the last field of a record.
     const int cells[][2] = {{1, 4}, {3, 1}, {4, 5}, {8, 10}};
@@ -206,8 +206,8 @@ void TestEditor::roundTrip()
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
     QCOMPARE(editor.encoding(), encoding);
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f) {
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
             QCOMPARE(pupils.cell(r, f), table.cell(r, f));
             QCOMPARE(editor.cell(r, f), table.cell(r, f));
             if (r >= 2)
