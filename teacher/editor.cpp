@@ -75,12 +75,34 @@ private:
 namespace {
 
 constexpr int kFirstRecordRow = 2; // record 2 is the grid's row 0
+constexpr qsizetype kLongCell = 4096;
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
 {
     static QString path;
     return path;
+}
+
+// A heading as its column's header shows it: a header grows to hold its whole text, so a long
+// one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
+// cell box, whole.
+QString headerText(const QString& heading, int field)
+{
+    if (heading.isEmpty())
+        return QStringLiteral("（項目%1）").arg(field);
+    constexpr qsizetype kShown = 80;
+    constexpr int kLines = 3;
+    qsizetype end = std::min(heading.size(), kShown);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (heading.at(i) == u'\n' && ++lines > kLines)
+            end = i;
+    if (end == heading.size())
+        return heading;
+    if (heading.at(end - 1).isHighSurrogate())
+        --end;
+    return heading.left(end) + QChar(0x2026);
 }
 
 // A cell holding a line break is edited in the cell box, which keeps line breaks; the grid's
@@ -95,6 +117,20 @@ public:
         if (text.contains(u'\n') || text.contains(u'\r'))
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+protected:
+    // A cell shows two lines of a column's width; laying out more of a long text (a word of
+    // 64 KiB, thousands of line breaks) would cost seconds a paint for nothing seen. The item
+    // keeps the whole text for editing.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype kShown = 400;
+        if (option->text.size() > kShown) {
+            const qsizetype cut = option->text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+            option->text = option->text.left(cut) + QChar(0x2026);
+        }
     }
 };
 
@@ -314,7 +350,7 @@ void Editor::fillGrid()
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
-        auto* item = new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("（項目%1）").arg(f) : heading);
+        auto* item = new QTableWidgetItem(headerText(heading, f));
         m_grid->setHorizontalHeaderItem(f - 1, item);
     }
     for (int r = kFirstRecordRow; r <= m_records; ++r) {
@@ -345,8 +381,7 @@ void Editor::applyCell(int record, int field, const QString& text)
     m_table.setCell(record, field, text);
     m_filling = true;
     if (record == 1)
-        m_grid->horizontalHeaderItem(field - 1)->setText(
-            text.isEmpty() ? QStringLiteral("（項目%1）").arg(field) : text);
+        m_grid->horizontalHeaderItem(field - 1)->setText(headerText(text, field));
     else if (QTableWidgetItem* item = m_grid->item(record - kFirstRecordRow, field - 1);
              item && item->text() != text)
         item->setText(text);
@@ -394,7 +429,15 @@ void Editor::chooseCell(int record, int field)
     m_cellName->setText(cellName(m_table, record, field));
     const bool was = m_filling;
     m_filling = true;
-    m_cellBox->setPlainText(m_table.cell(record, field));
+    // Wrapping a long unbroken text costs Qt more than its length; past what a teacher writes
+    // in a cell, the box shows it unwrapped, with a scroll bar.
+    const QString& text = m_table.cell(record, field);
+    const auto wrap = text.size() > kLongCell ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth;
+    if (m_cellBox->lineWrapMode() != wrap) {
+        m_cellBox->clear(); // a new wrap mode lays out again what the box holds
+        m_cellBox->setLineWrapMode(wrap);
+    }
+    m_cellBox->setPlainText(text);
     m_filling = was;
 }
 
