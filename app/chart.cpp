@@ -4,6 +4,9 @@
 
 #include "form/form.h"
 
+#include <array>
+#include <iterator>
+
 namespace app {
 namespace {
 
@@ -13,10 +16,6 @@ constexpr int kWhite = 0xFFFFFF, kGrey = 0xE0E0E0;
 constexpr int kHeaderText = 0x00C000, kNameText = 0x0000C0;
 constexpr int kCyan = 0xC0FFFF, kPink = 0xFFC0C0, kGreen = 0xC0FFC0, kYellow = 0xFFFFC0, kOrange = 0xFFC080;
 
-constexpr Control box(const char* n, int x, int y, int w, int h, const char* t, int back = kWhite)
-{
-    return textBox(n, x, y, w, h, t).multiLine().border().back(back);
-}
 constexpr Control header(const char* n, int x, int y, const char* t)
 {
     return label(n, x, y, t).fore(kHeaderText);
@@ -25,32 +24,50 @@ constexpr Control solution(const char* n, int x, int y, const char* t)
 {
     return label(n, x, y, t).fore(kNameText);
 }
-constexpr Control cell(const char* n, int x, int y, int w, int h, int rgb)
+
+// Grid lines in twips: the left edge of each column (the solutions' names, then the
+// properties) and the right edge; the top edge of each row (the headers, then the solutions)
+// and the bottom edge. The lines, the fills and the boxes are placed from these.
+constexpr int kColumnEdges[] = {240, 1560, 2880, 3480, 4200, 4800, 5760, 6720, 7920, 8880, 11160};
+constexpr int kRowEdges[] = {360, 960, 1560, 2160, 2760, 3360, 3960, 4560, 5160};
+constexpr int kLastColumn = static_cast<int>(std::size(kColumnEdges)) - 2;
+constexpr int kLastRow = static_cast<int>(std::size(kRowEdges)) - 2;
+
+// Columns c0 to c1 and rows r0 to r1 of the grid. Each fill and box is one pixel (15 twips)
+// wider and taller than its cells so its edge lands on the grid line.
+constexpr Control placed(Control c, int c0, int c1, int r0, int r1)
 {
-    return rect(n, x, y, w, h).fill(rgb);
+    c.x = kColumnEdges[c0], c.y = kRowEdges[r0];
+    c.w = kColumnEdges[c1 + 1] - c.x + 15, c.h = kRowEdges[r1 + 1] - c.y + 15;
+    return c;
 }
 
-// Top of the stack first. The cell fills lie above the grid lines, so a fill that spans
-// several rows hides the lines inside it: that is what makes a cell look merged. Each fill
-// and box is one pixel (15 twips) wider and taller than its cell so its edge lands on the
-// grid line.
+// A text box filling a cell of one column, rows first to last.
+struct ChartBox {
+    const char* name;
+    int column, first, last;
+    const char* text;
+    int back = kWhite;
+};
 // clang-format off
-const Control kChart[] = {
-    box("Text1", 3480, 3360, 735, 1215, "鼻をさす\r\nようなに\r\nおい（刺激臭）\r\n", kYellow),
-    box("Text2", 6720, 960, 1215, 615, "白い固体（食塩）が残る。\r\n"),
-    box("Text3", 6720, 1560, 1215, 615, "ねばりけのある\r\n物質が残る。\r\n"),
-    box("Text4", 6720, 2160, 1215, 615, "何も残らない。\r\n"),
-    box("Text5", 6720, 2760, 1215, 615, "青い固体（硫酸銅）が残る。\r\n", kCyan),
-    box("Text6", 6720, 3360, 1215, 1215, "何も残らない。\r\n"),
-    box("Text7", 6720, 4560, 1215, 615, "白い固体（水酸化カルシウム）が残る。\r\n"),
-    box("Text8", 8880, 960, 2295, 615, "硝酸銀水溶液を加えると、白くにごる。\r\n"),
-    box("Text9", 8880, 3360, 2295, 615, "マグネシウム等、金属を入れると、水素が発生して金属が溶ける。\r\n"),
-    box("Text10", 8880, 4560, 2295, 615, "二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。\r\n"),
-    box("Text11", 8880, 1560, 2295, 615, ""),
-    box("Text12", 8880, 2160, 2295, 615, "硝酸銀水溶液を加えると淡黄色。加熱すると二酸化炭素が発生。\r\n"),
-    box("Text13", 8880, 2760, 2295, 615, ""),
-    box("Text14", 8880, 3960, 2295, 615, "加熱すると、アンモニアが発\r\n生する。\r\n"),
+constexpr ChartBox kBoxes[] = {
+    {"Text1", 3, 5, 6, "鼻をさす\r\nようなに\r\nおい（刺激臭）\r\n", kYellow},
+    {"Text2", 7, 1, 1, "白い固体（食塩）が残る。\r\n"},
+    {"Text3", 7, 2, 2, "ねばりけのある\r\n物質が残る。\r\n"},
+    {"Text4", 7, 3, 3, "何も残らない。\r\n"},
+    {"Text5", 7, 4, 4, "青い固体（硫酸銅）が残る。\r\n", kCyan},
+    {"Text6", 7, 5, 6, "何も残らない。\r\n"},
+    {"Text7", 7, 7, 7, "白い固体（水酸化カルシウム）が残る。\r\n"},
+    {"Text8", 9, 1, 1, "硝酸銀水溶液を加えると、白くにごる。\r\n"},
+    {"Text9", 9, 5, 5, "マグネシウム等、金属を入れると、水素が発生して金属が溶ける。\r\n"},
+    {"Text10", 9, 7, 7, "二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。\r\n"},
+    {"Text11", 9, 2, 2, ""},
+    {"Text12", 9, 3, 3, "硝酸銀水溶液を加えると淡黄色。加熱すると二酸化炭素が発生。\r\n"},
+    {"Text13", 9, 4, 4, ""},
+    {"Text14", 9, 6, 6, "加熱すると、アンモニアが発\r\n生する。\r\n"},
+};
 
+constexpr Control kLabels[] = {
     header("Label1", 1800, 600, "溶質（状態）"),
     header("Label2", 3120, 600, "色"),
     header("Label3", 3600, 600, "におい"),
@@ -112,85 +129,128 @@ const Control kChart[] = {
     label("Label51", 8160, 3000, "緑　色"),
     label("Label52", 8040, 3840, "変化なし"),
     label("Label53", 8040, 4800, "オレンジ色"),
+};
 
-    cell("Shape1", 2880, 960, 615, 1815, kWhite),   // colour, rows 1-3
-    cell("Shape2", 2880, 2760, 615, 615, kCyan),    // colour, row 4
-    cell("Shape3", 2880, 3360, 615, 1815, kWhite),  // colour, rows 5-7
-    cell("Shape4", 3480, 960, 735, 2415, kWhite),   // smell, rows 1-4
-    cell("Shape5", 3480, 4560, 735, 615, kWhite),   // smell, row 7
-    cell("Shape6", 4200, 960, 615, 1215, kWhite),   // nature, rows 1-2
-    cell("Shape7", 4200, 2160, 615, 1815, kWhite),  // nature, rows 3-5
-    cell("Shape8", 4200, 3960, 615, 1215, kWhite),  // nature, rows 6-7
-    cell("Shape9", 4800, 960, 975, 1215, kWhite),   // litmus, rows 1-2
-    cell("Shape10", 4800, 2160, 975, 1815, kPink),  // litmus, rows 3-5
-    cell("Shape11", 4800, 3960, 975, 1215, kCyan),  // litmus, rows 6-7
-    cell("Shape12", 5760, 960, 975, 1215, kGreen),  // BTB, rows 1-2
-    cell("Shape13", 5760, 2160, 975, 1815, kYellow), // BTB, rows 3-5
-    cell("Shape14", 5760, 3960, 975, 1215, kCyan),  // BTB, rows 6-7
-    cell("Shape15", 7920, 960, 975, 615, kYellow),  // flame, row 1
-    cell("Shape16", 7920, 1560, 975, 1215, kWhite), // flame, rows 2-3
-    cell("Shape17", 7920, 2760, 975, 615, kGreen),  // flame, row 4
-    cell("Shape18", 7920, 3360, 975, 1215, kWhite), // flame, rows 5-6
-    cell("Shape19", 7920, 4560, 975, 615, kOrange), // flame, row 7
-
-    line("Line1", 240, 360, 1560, 960), // the corner cell's diagonal
-    line("Line2", 240, 960, 11160, 960),
-    line("Line3", 240, 1560, 11160, 1560),
-    line("Line4", 240, 2160, 11160, 2160),
-    line("Line5", 240, 2760, 11160, 2760),
-    line("Line6", 240, 3360, 11160, 3360),
-    line("Line7", 240, 3960, 11160, 3960),
-    line("Line8", 240, 4560, 11160, 4560),
-    line("Line9", 1560, 360, 1560, 5160),
-    line("Line10", 2880, 360, 2880, 5160),
-    line("Line11", 3480, 360, 3480, 5160),
-    line("Line12", 4200, 360, 4200, 5160),
-    line("Line13", 4800, 360, 4800, 5160),
-    line("Line14", 5760, 360, 5760, 5160),
-    line("Line15", 6720, 360, 6720, 5160),
-    line("Line16", 7920, 360, 7920, 5160),
-    line("Line17", 8880, 360, 8880, 5160),
-
-    cell("Shape20", 240, 360, 10935, 615, kGrey),  // header row
-    cell("Shape21", 240, 960, 1335, 4215, kGrey),  // name column
-    cell("Shape22", 240, 360, 10935, 4815, kWhite), // the table's background and outer edge
+// A cell's fill. The fills lie above the grid lines, so a fill that spans several rows hides
+// the lines inside it: that is what makes a cell look merged.
+struct Fill {
+    const char* name;
+    int c0, c1, r0, r1;
+    int rgb;
+};
+constexpr Fill kFills[] = {
+    {"Shape1", 2, 2, 1, 3, kWhite},   // colour, rows 1-3
+    {"Shape2", 2, 2, 4, 4, kCyan},    // colour, row 4
+    {"Shape3", 2, 2, 5, 7, kWhite},   // colour, rows 5-7
+    {"Shape4", 3, 3, 1, 4, kWhite},   // smell, rows 1-4
+    {"Shape5", 3, 3, 7, 7, kWhite},   // smell, row 7
+    {"Shape6", 4, 4, 1, 2, kWhite},   // nature, rows 1-2
+    {"Shape7", 4, 4, 3, 5, kWhite},   // nature, rows 3-5
+    {"Shape8", 4, 4, 6, 7, kWhite},   // nature, rows 6-7
+    {"Shape9", 5, 5, 1, 2, kWhite},   // litmus, rows 1-2
+    {"Shape10", 5, 5, 3, 5, kPink},   // litmus, rows 3-5
+    {"Shape11", 5, 5, 6, 7, kCyan},   // litmus, rows 6-7
+    {"Shape12", 6, 6, 1, 2, kGreen},  // BTB, rows 1-2
+    {"Shape13", 6, 6, 3, 5, kYellow}, // BTB, rows 3-5
+    {"Shape14", 6, 6, 6, 7, kCyan},   // BTB, rows 6-7
+    {"Shape15", 8, 8, 1, 1, kYellow}, // flame, row 1
+    {"Shape16", 8, 8, 2, 3, kWhite},  // flame, rows 2-3
+    {"Shape17", 8, 8, 4, 4, kGreen},  // flame, row 4
+    {"Shape18", 8, 8, 5, 6, kWhite},  // flame, rows 5-6
+    {"Shape19", 8, 8, 7, 7, kOrange}, // flame, row 7
+};
+// Below the grid lines: the header row, the name column, and the table's background and edge.
+constexpr Fill kGround[] = {
+    {"Shape20", 0, kLastColumn, 0, 0, kGrey},
+    {"Shape21", 0, 0, 1, kLastRow, kGrey},
+    {"Shape22", 0, kLastColumn, 0, kLastRow, kWhite},
 };
 // clang-format on
 
-// Each cell of the chart as a screen reader reads it (chartaccess.h).
+// The grid lines: the corner cell's diagonal, a line under each row but the last, and one
+// right of each column but the last, named Line1 onwards in that order.
+constexpr int kLineCount = 1 + kLastRow + kLastColumn;
+struct LineNames {
+    char text[kLineCount][8];
+};
+constexpr LineNames kLineNames = [] {
+    LineNames n{};
+    for (int i = 0; i < kLineCount; ++i) {
+        char* p = n.text[i];
+        for (const char* l = "Line"; *l; ++l)
+            *p++ = *l;
+        if (i + 1 >= 10)
+            *p++ = static_cast<char>('0' + (i + 1) / 10);
+        *p = static_cast<char>('0' + (i + 1) % 10);
+    }
+    return n;
+}();
+
+// Top of the stack first: the boxes and labels, the fills, the grid lines, the ground.
+constexpr auto kChart = [] {
+    std::array<Control,
+               std::size(kBoxes) + std::size(kLabels) + std::size(kFills) + kLineCount + std::size(kGround)>
+        t{};
+    std::size_t n = 0;
+    for (const ChartBox& b : kBoxes)
+        t[n++] = placed(textBox(b.name, 0, 0, 0, 0, b.text).multiLine().border().back(b.back), b.column,
+                        b.column, b.first, b.last);
+    for (const Control& l : kLabels)
+        t[n++] = l;
+    for (const Fill& f : kFills)
+        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb), f.c0, f.c1, f.r0, f.r1);
+    const int left = kColumnEdges[0], right = kColumnEdges[kLastColumn + 1];
+    const int top = kRowEdges[0], bottom = kRowEdges[kLastRow + 1];
+    int k = 0;
+    t[n++] = line(kLineNames.text[k++], left, top, kColumnEdges[1], kRowEdges[1]);
+    for (int r = 1; r <= kLastRow; ++r)
+        t[n++] = line(kLineNames.text[k++], left, kRowEdges[r], right, kRowEdges[r]);
+    for (int c = 1; c <= kLastColumn; ++c)
+        t[n++] = line(kLineNames.text[k++], kColumnEdges[c], top, kColumnEdges[c], bottom);
+    for (const Fill& f : kGround)
+        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb), f.c0, f.c1, f.r0, f.r1);
+    return t;
+}();
+
+// The cells a reader finds: those of the labels as listed, then one for each box.
 // clang-format off
-constexpr ChartCell kCells[] = {
-    {1, 0, 0, {"Label1"}},  {2, 0, 0, {"Label2"}},  {3, 0, 0, {"Label3"}},
-    {4, 0, 0, {"Label4"}},  {5, 0, 0, {"Label5"}},  {6, 0, 0, {"Label6"}},
+constexpr ChartCell kLabelCells[] = {
+    {1, 0, 0, {"Label1"}}, {2, 0, 0, {"Label2"}}, {3, 0, 0, {"Label3"}},
+    {4, 0, 0, {"Label4"}}, {5, 0, 0, {"Label5"}}, {6, 0, 0, {"Label6"}},
     {7, 0, 0, {"Label7", "Label8"}}, {8, 0, 0, {"Label9"}}, {9, 0, 0, {"Label10"}},
 
     {0, 1, 1, {"Label11"}}, {1, 1, 1, {"Label18", "Label19"}}, {2, 1, 3, {"Label30", "Label31"}},
     {3, 1, 4, {"Label36"}}, {4, 1, 2, {"Label38"}}, {5, 1, 2, {"Label43"}}, {6, 1, 2, {"Label46"}},
-    {7, 1, 1, {"Text2"}},   {8, 1, 1, {"Label49"}}, {9, 1, 1, {"Text8"}},
+    {8, 1, 1, {"Label49"}},
 
-    {0, 2, 2, {"Label12"}}, {1, 2, 2, {"Label20"}}, {7, 2, 2, {"Text3"}},
-    {8, 2, 3, {"Label50"}}, {9, 2, 2, {"Text11"}},
+    {0, 2, 2, {"Label12"}}, {1, 2, 2, {"Label20"}},
+    {8, 2, 3, {"Label50"}},
 
     {0, 3, 3, {"Label13"}}, {1, 3, 3, {"Label21", "Label22"}}, {4, 3, 5, {"Label39"}},
-    {5, 3, 5, {"Label44"}}, {6, 3, 5, {"Label47"}}, {7, 3, 3, {"Text4"}}, {9, 3, 3, {"Text12"}},
+    {5, 3, 5, {"Label44"}}, {6, 3, 5, {"Label47"}},
 
     {0, 4, 4, {"Label14"}}, {1, 4, 4, {"Label23"}}, {2, 4, 4, {"Label32", "Label33"}},
-    {7, 4, 4, {"Text5"}},   {8, 4, 4, {"Label51"}}, {9, 4, 4, {"Text13"}},
+    {8, 4, 4, {"Label51"}},
 
     {0, 5, 5, {"Label15"}}, {1, 5, 5, {"Label24", "Label25"}}, {2, 5, 7, {"Label34", "Label35"}},
-    {3, 5, 6, {"Text1"}},   {7, 5, 6, {"Text6"}},   {8, 5, 6, {"Label52"}}, {9, 5, 5, {"Text9"}},
+    {8, 5, 6, {"Label52"}},
 
     {0, 6, 6, {"Label16"}}, {1, 6, 6, {"Label26", "Label27"}}, {4, 6, 7, {"Label40", "Label41", "Label42"}},
-    {5, 6, 7, {"Label45"}}, {6, 6, 7, {"Label48"}}, {9, 6, 6, {"Text14"}},
+    {5, 6, 7, {"Label45"}}, {6, 6, 7, {"Label48"}},
 
     {0, 7, 7, {"Label17"}}, {1, 7, 7, {"Label28", "Label29"}}, {3, 7, 7, {"Label37"}},
-    {7, 7, 7, {"Text7"}},   {8, 7, 7, {"Label53"}}, {9, 7, 7, {"Text10"}},
+    {8, 7, 7, {"Label53"}},
 };
 // clang-format on
-// Grid lines in twips: the left edges of columns 0 to 9 and the right edge; the top edges of
-// rows 0 to 7 and the bottom edge.
-constexpr int kColumnEdges[] = {240, 1560, 2880, 3480, 4200, 4800, 5760, 6720, 7920, 8880, 11160};
-constexpr int kRowEdges[] = {360, 960, 1560, 2160, 2760, 3360, 3960, 4560, 5160};
+constexpr auto kCells = [] {
+    std::array<ChartCell, std::size(kLabelCells) + std::size(kBoxes)> c{};
+    std::size_t n = 0;
+    for (const ChartCell& l : kLabelCells)
+        c[n++] = l;
+    for (const ChartBox& b : kBoxes)
+        c[n++] = ChartCell{b.column, b.first, b.last, {b.name, nullptr, nullptr}, true};
+    return c;
+}();
 
 } // namespace
 

@@ -27,7 +27,7 @@ const ChartCell* chartCellAt(int row, int column)
 const ChartCell* chartCellOfBox(const QObject* box)
 {
     for (const ChartCell& c : chartGrid().cells)
-        if (c.parts[0][0] == 'T' && box->objectName() == QLatin1String(c.parts[0]))
+        if (c.isBox && box->objectName() == QLatin1String(c.parts[0]))
             return &c;
     return nullptr;
 }
@@ -123,7 +123,7 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    bool isBox() const { return m_cell.parts[0][0] == 'T'; }
+    bool isBox() const { return m_cell.isBox; }
 
     QPointer<QWidget> m_frame;
     const ChartCell& m_cell;
@@ -147,7 +147,9 @@ public:
         if (t == QAccessible::Name)
             return QStringLiteral("水溶液の性質の表");
         if (t == QAccessible::Description)
-            return QStringLiteral("7つの水溶液と9つの性質");
+            return QStringLiteral("%1つの水溶液と%2つの性質")
+                .arg(rowCountOf(chartGrid()))
+                .arg(columnCountOf(chartGrid()));
         return {};
     }
     int childCount() const override { return static_cast<int>(cells().size()); }
@@ -240,7 +242,7 @@ private:
         });
         for (const ChartCell* c : order) {
             QAccessibleInterface* i = nullptr;
-            if (c->parts[0][0] == 'T') {
+            if (c->isBox) {
                 if (auto* box = widget()->findChild<QWidget*>(QLatin1String(c->parts[0])))
                     i = QAccessible::queryAccessibleInterface(box);
             } else {
@@ -301,7 +303,7 @@ void remakeChartAccess(QWidget* frame1, const form::Form& chart)
 {
     form::remakeAccessibleUnless<ChartTable>(frame1);
     for (const ChartCell& c : chartGrid().cells)
-        if (c.parts[0][0] == 'T')
+        if (c.isBox)
             form::remakeAccessibleUnless<ChartCellAccess>(chart.widget(c.parts[0]));
 }
 

@@ -13,19 +13,18 @@ class Form;
 
 namespace app {
 
-// The chart as a screen reader reads it: one table, the seven solutions as its rows and the
-// nine properties as its columns. Each cell names the controls that make its text (labels
-// stacked one under the other, or one text box); a merged cell lists its first and last row
-// and answers for every cell it spans. Row 0 holds the column headers, column 0 the solution
-// names that head the rows.
+// Each cell names the controls that make its text (labels stacked one under the other, or one
+// text box); a merged cell lists its first and last row and answers for every cell it spans.
+// Row 0 holds the column headers, column 0 the solution names that head the rows.
 struct ChartCell {
-    int column;      // 0: the solutions' names; 1 to 9: the properties B to J
+    int column;      // 0: the solutions' names; from 1: the properties
     int first, last; // rows; 0: the header row
     const char* parts[3];
+    bool isBox = false; // parts[0] is a text box, which a reader reaches as the cell itself
 };
 
 // What the chart's table tells its reading: the cells, and the grid lines in twips (the left
-// edges of columns 0 to 9 and the right edge; the top edges of rows 0 to 7 and the bottom edge).
+// edge of each column and the right edge; the top edge of each row and the bottom edge).
 struct ChartGrid {
     std::span<const ChartCell> cells;
     std::span<const int> columnEdges;

@@ -12,7 +12,9 @@
 #include "form/form.h"
 #include "form/formwindow.h"
 #include "form/icon.h"
+#include "form/scroller.h"
 #include "platform/msgbox.h"
+#include "platform/placement.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -56,59 +57,68 @@ MainWindow::MainWindow()
     setObjectName(QStringLiteral("zodezazazeve"));
     setWindowTitle(QStringLiteral("ミレトナ"));
     setWindowIcon(form::programIcon());
-
-    // The inside and the status bar show the window's colour, painted below them as in the
-    // other windows; the menu bar keeps the system's look. The inside scrolls when the window
-    // is smaller than its layout (a screen too small for it at a large scale factor), so that
-    // every control stays within reach; at its designed size and larger no scroll bar shows.
-    auto* inside = new QWidget;
-    inside->setObjectName(QStringLiteral("inside"));
-    inside->setMinimumSize(px(kInsideWidth), px(kInsideHeight - kStatusHeight));
-    m_form = new Form(inside, kControls);
-    buildChart(m_form->widget("Frame1"));
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("insideScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(inside);
-    // Painted by the window below, like every inside.
-    scroller->viewport()->setAutoFillBackground(false);
-    inside->setAutoFillBackground(false);
-    scroller->setAccessibleName(QStringLiteral("ミレトナの表示領域"));
-    scroller->horizontalScrollBar()->setAccessibleName(QStringLiteral("横スクロールバー"));
-    scroller->verticalScrollBar()->setAccessibleName(QStringLiteral("縦スクロールバー"));
-    setCentralWidget(scroller);
-
-    connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
-            [this] { practice::openMondai1(this, m_practiceTables); });
-    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this,
-            [this] { quiz::openMondai2(this, m_quizTables); });
+    buildInside();
+    connectButtons();
     buildMenu(this, m_helpfile);
     buildStatusBar();
-
-    // The inside size does not count the menu bar, which comes on top of it. On a screen
-    // smaller than that, the window takes what the screen has (leaving room for a title bar
-    // and border, which are not known before it shows), its top-left corner on the screen.
-    QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
-    if (const QRect available = availableArea(); available.isValid()) {
-        size = size.boundedTo(available.size() - kFrameAllowance);
-        resize(size);
-        move(keptOnScreen(QRect(available.center() - rect().center(), size), available));
-    } else {
-        resize(size);
-    }
-
+    fitToScreen();
     // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
     // follow the frame in their own order.
     m_form->setTabOrder({"Command8", "Command1", "Frame1"});
     m_form->widget("Command8")->setFocus();
-    // Once the main window is on screen, while the pupil looks at it, what the study windows'
-    // first openings would otherwise do themselves is done: the data file's character table,
-    // which takes a millisecond to build, and each window drawn once off screen, which leaves
-    // its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
-    // whatever else the window draws at first comes first.
+    prepareStudyWindowsLater();
+}
+
+// The inside and the status bar show the window's colour, painted below them as in the
+// other windows; the menu bar keeps the system's look. The inside scrolls when the window is
+// smaller than its layout; at its designed size and larger no scroll bar shows.
+void MainWindow::buildInside()
+{
+    auto* inside = new QWidget;
+    inside->setMinimumSize(px(kInsideWidth), px(kInsideHeight - kStatusHeight));
+    m_form = new Form(inside, kControls);
+    buildChart(m_form->widget("Frame1"));
+    QScrollArea* scroller = scrollInside(this, inside, QStringLiteral("ミレトナの表示領域"));
+    scroller->setWidgetResizable(true);
+    setCentralWidget(scroller);
+}
+
+void MainWindow::connectButtons()
+{
+    connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
+            [this] { practice::openMondai1(this, m_practiceTables); });
+    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this,
+            [this] { quiz::openMondai2(this, m_quizTables); });
+}
+
+// The inside size does not count the menu bar, which comes on top of it. On a screen smaller
+// than that, the window takes what the screen has (leaving room for a title bar and border,
+// which are not known before it shows), its top-left corner on the screen.
+void MainWindow::fitToScreen()
+{
+    QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
+    if (const QRect available = availableArea(); available.isValid())
+        size = size.boundedTo(available.size() - kFrameAllowance);
+    resize(size);
+    // Centred on the screen as a whole window, title bar and border included; resizable, but
+    // with no maximise box, which a window manager may offer all the same.
+    platform::centreFrameOn(this, availableArea);
+    platform::refuseStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+// Once the main window is on screen, while the pupil looks at it, what the study windows'
+// first openings would otherwise do themselves is done: the data file's character table,
+// which takes a millisecond to build, and each window drawn once off screen, which leaves
+// its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
+// whatever else the window draws at first comes first.
+void MainWindow::prepareStudyWindowsLater()
+{
     form::afterFirstPaint(this, [this] {
+        // Laid out now, the clock's panels keep their size: a new text then repaints its panel
+        // alone, where a label free to change size has the whole status bar laid out again and
+        // repainted.
+        for (QLabel* panel : {m_datePanel, m_timePanel})
+            panel->setFixedSize(panel->size());
         QTimer::singleShot(200, this, [this] {
             data::prepareReading();
             practice::prepareFirstOpening(this);
@@ -139,11 +149,13 @@ void MainWindow::buildStatusBar()
     m_timePanel = panel("Panel3");
     bar->addPermanentWidget(m_datePanel);
     bar->addPermanentWidget(m_timePanel);
-    updateClockPanels();
     m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
+    m_clock->setObjectName(QStringLiteral("clockTick"));
+    m_clock->setSingleShot(true);
+    // Precise: a coarse timer may come up to 5 % early or late, a few seconds on a minute.
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::updateClockPanels);
-    m_clock->start();
+    updateClockPanels();
 }
 
 void MainWindow::updateClockPanels()
@@ -152,6 +164,14 @@ void MainWindow::updateClockPanels()
     const QLocale system = QLocale::system();
     m_datePanel->setText(system.toString(now.date(), QLocale::ShortFormat));
     m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
+    // The next wake is when the shown text next changes: the next minute where the time shows
+    // hours and minutes (a Japanese desktop's "H:mm"), the next second where it shows seconds
+    // too. The date changes at midnight, on a minute. An idle window on a terminal server with a
+    // class logged in then wakes once a minute instead of once a second.
+    const QTime t = now.time();
+    const bool seconds = system.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    const int untilNext = seconds ? 1000 - t.msec() : (60 - t.second()) * 1000 - t.msec();
+    m_clock->start(untilNext + 5); // a little after the change, never just before it
 }
 
 void MainWindow::prepareFirstPaint()

@@ -41,7 +41,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The constructor's steps, in their order.
+    void buildInside();
+    void connectButtons();
     void buildStatusBar();
+    void fitToScreen();
+    void prepareStudyWindowsLater();
     void updateClockPanels();
 
     form::Form* m_form = nullptr;

@@ -47,8 +47,15 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
 
     ChmArchive::Status status = ChmArchive::Status::Missing;
     std::unique_ptr<HelpFile> file = HelpFile::open(path, &status);
-    HelpFile* help = file.get();
+    const HelpFile* help = file.get();
+    buildControls(std::move(file));
+    layOut();
+    connectControls();
+    showFile(help, fileName, status);
+}
 
+void HelpWindow::buildControls(std::unique_ptr<HelpFile> file)
+{
     m_browser = new HelpBrowser(std::move(file), this);
     m_browser->setObjectName(QStringLiteral("browser"));
     m_back = new QPushButton(QStringLiteral("戻る"), this);
@@ -70,7 +77,11 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     m_side = new QTabWidget;
     m_side->addTab(m_contents, QStringLiteral("目次"));
     m_side->addTab(m_keywords, QStringLiteral("索引"));
+}
 
+// Back and forward above; the contents and keywords beside the page; the note below.
+void HelpWindow::layOut()
+{
     auto* splitter = new QSplitter(this);
     splitter->addWidget(m_side);
     splitter->addWidget(m_browser);
@@ -85,7 +96,10 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     layout->addLayout(buttons);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_note);
+}
 
+void HelpWindow::connectControls()
+{
     connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QWidget::setEnabled);
@@ -102,7 +116,11 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     };
     connect(m_keywords, &QListWidget::itemClicked, this, openKeyword);
     connect(m_keywords, &QListWidget::itemActivated, this, openKeyword);
+}
 
+// The file's title, contents, keywords and first page; what went wrong, if it did not open.
+void HelpWindow::showFile(const HelpFile* help, const QString& fileName, ChmArchive::Status status)
+{
     if (!help) {
         setWindowTitle(QStringLiteral("ヘルプ"));
         m_side->hide();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "chmarchive.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -13,6 +17,7 @@ class QUrl;
 namespace help {
 
 class HelpBrowser;
+class HelpFile;
 
 // The window of one help file: contents and keywords on the left, the page on the right, back
 // and forward above. It is a window of its own that belongs to its owner and blocks nothing.
@@ -31,6 +36,11 @@ public:
     [[nodiscard]] QLabel* note() const { return m_note; }
 
 private:
+    // The constructor's steps, in their order.
+    void buildControls(std::unique_ptr<HelpFile> file);
+    void layOut();
+    void connectControls();
+    void showFile(const HelpFile* help, const QString& fileName, ChmArchive::Status status);
     void fillContents();
     void fillKeywords();
     void openTopic(const QUrl& url);

@@ -405,6 +405,23 @@ private:
             const Line& l = lines[k];
             return l.count == 1 && isBlankField(m_r.places[l.first]);
         });
+        // One cause for every line: an empty column after the last, as a spreadsheet saves a
+        // sheet with something once typed in its eleventh column. One finding, not one a line.
+        const std::size_t body = lines.size() - trailingBlanks;
+        bool emptyColumn = body >= 2;
+        for (std::size_t k = 0; k < body && emptyColumn; ++k) {
+            const Line& l = lines[k];
+            emptyColumn = l.closed && l.count == data::kFieldsPerRecord + 1 &&
+                          isBlankField(m_r.places[l.first + std::size_t(l.count) - 1]);
+        }
+        if (emptyColumn) {
+            const data::FieldPlace& p = m_r.places[lines.front().first + data::kFieldsPerRecord];
+            add(Severity::Error, FindingKind::FieldCount, p.begin - 1, 1, 0,
+                QStringLiteral("どの行も、終わりに空の項目（余分なカンマ）が1つあります。表計算ソフトで11列目"
+                               "に何かを入れて消した表を保存すると、こうなります。このままでは記録がずれて"
+                               "読まれます。データ編集の「記録」の「行ごとに読み直す」で直せます。"));
+            return;
+        }
         for (std::size_t k = 0; k + trailingBlanks < lines.size(); ++k) {
             const Line& l = lines[k];
             const bool last = k + 1 == lines.size();
@@ -573,10 +590,29 @@ private:
         }
         const qint64 end = m_r.bytes.size();
         // A record begun but cut short is the stop's to report.
-        for (int r = begun + 1; r <= 8; ++r) {
-            add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
-                r == 1 ? QStringLiteral("見出しの記録（記録1）がありません。")
-                       : QStringLiteral("記録%1（%2）がありません。").arg(r).arg(expectedName(r)));
+        // The records there are have moved up: what is missing is the name no record has, not
+        // the name of the place left empty at the end.
+        if (begun < 1)
+            add(Severity::Error, FindingKind::MissingRecord, end, 1, 0,
+                QStringLiteral("見出しの記録（記録1）がありません。"));
+        if (begun < 8) {
+            QList<int> missing;
+            for (int r = 2; r <= 8; ++r) {
+                bool found = false;
+                for (int k = 2; k <= begun && !found; ++k)
+                    found = m_table.cell(k, 1).trimmed() == expectedName(r);
+                if (!found)
+                    missing << r;
+            }
+            // Names no longer telling (all of them wrong), the places at the end are what is short.
+            if (int(missing.size()) > 8 - std::max(begun, 1))
+                missing = missing.mid(missing.size() - (8 - std::max(begun, 1)));
+            for (int r : missing)
+                add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
+                    QStringLiteral("「%1」の記録がありません（記録%2に置く記録です）。"
+                                   "「記録」の「記録を名前の順に並べ直す」で、名前だけの記録を作れます。")
+                        .arg(expectedName(r))
+                        .arg(r));
         }
         for (int r = 1; r <= std::min(8, complete); ++r)
             for (int f = r == 1 ? 1 : 2; f <= data::kFieldsPerRecord; ++f)
@@ -623,6 +659,7 @@ private:
                     continue; // a name is checked against the answers, not measured
                 QStringList problems;
                 Severity worst = Severity::Information;
+                bool onlyLineBreaks = true;
                 for (const Box& box : boxesFor(r, f)) {
                     const Fit fit = meter.measure(box, text);
                     if (fit == Fit::Whole)
@@ -630,17 +667,21 @@ private:
                     QString where = QString::fromUtf8(box.where);
                     if (fit == Fit::Scrolls) {
                         problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
+                        onlyLineBreaks = false;
                     } else if (fit == Fit::LineHidden) {
                         problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
                         worst = Severity::Warning;
                     } else {
                         problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
                         worst = Severity::Warning;
+                        onlyLineBreaks = false;
                     }
                 }
                 if (!problems.isEmpty())
                     addAtCell(worst, FindingKind::TooLong, r, f,
-                              QStringLiteral("%1の文が長すぎます: %2。短くしてください。")
+                              (onlyLineBreaks
+                                   ? QStringLiteral("%1に改行があります: %2。改行を消してください。")
+                                   : QStringLiteral("%1の文が長すぎます: %2。短くしてください。"))
                                   .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
             }
         }

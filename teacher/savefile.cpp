@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,7 +191,71 @@ QString writeTemporary(const QByteArray& folder, const QByteArray& baseName, con
     return {};
 }
 
+constexpr int kDatedBackups = 5;
+
+QString keepDated(const QByteArray& folder, const QByteArray& baseName, QFile& oldFile,
+                  const struct stat* like)
+{
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    const QByteArray dated = folder + '/' + baseName + '.' + stamp + ".bak";
+    QByteArray temp;
+    oldFile.seek(0);
+    if (QString error = writeTemporary(folder, baseName + ".bak", oldFile.readAll(), like, temp);
+        !error.isEmpty())
+        return error;
+    if (::rename(temp.constData(), dated.constData()) != 0) {
+        const int why = errno;
+        ::unlink(temp.constData());
+        return QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
+    }
+    const QString name = QFile::decodeName(baseName);
+    QDir dir(QFile::decodeName(folder));
+    const QStringList all = dir.entryList(
+        {name +
+         QStringLiteral(".[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].bak")},
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::Reversed);
+    for (qsizetype i = kDatedBackups; i < all.size(); ++i)
+        dir.remove(all.at(i));
+    return {};
+}
+
 } // namespace
+
+QString whyNotReplaceable(const QString& path)
+{
+    const QString file = target(path);
+    const QString folderName = QFileInfo(file).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderName);
+    int error = 0;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        error = errno;
+    else if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    if (error == EROFS)
+        return QStringLiteral("このファイルのある場所（%1）は読み取り専用です（USB メモリーの書き込み禁止"
+                              "スイッチ、読み取り専用でつないだ共有フォルダーなど）。")
+            .arg(folderName);
+    if (error != EACCES && error != EPERM)
+        return QStringLiteral("このファイル（%1）は書き換えられません（%2）。").arg(file, systemError(error));
+    // A folder that its group may write: the administrator lets a teacher in by the group.
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0 && (st.st_mode & S_IWGRP) && st.st_gid != 0) {
+        if (const group* g = ::getgrgid(st.st_gid)) {
+            const passwd* me = ::getpwuid(::geteuid());
+            const QString group = QString::fromLocal8Bit(g->gr_name);
+            return QStringLiteral("このファイル（%1）を書き換えられるのは、グループ「%2」の人だけです。"
+                                  "管理者に「sudo adduser %3 %2」でグループに入れてもらい、ログインし直して"
+                                  "ください。")
+                .arg(file, group, me ? QString::fromLocal8Bit(me->pw_name) : QStringLiteral("ユーザー名"));
+        }
+    }
+    return QStringLiteral("このファイル（%1）を書き換える権限がありません。管理者として開いてください"
+                          "（端末で「sudo miretona-data」）。")
+        .arg(file);
+}
 
 QString replaceFile(const QString& path, const QByteArray& bytes)
 {
@@ -232,6 +298,9 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
             ::unlink(backupTemp.constData());
             error = QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
         }
+        // Older generations too, dated: "<name>.20261219-071500.bak", the newest kDatedBackups.
+        if (error.isEmpty())
+            error = keepDated(folder, baseName, oldFile, &old);
         if (!error.isEmpty()) {
             ::unlink(temp.constData());
             return QStringLiteral("バックアップ（%1）を作れません: %2")

@@ -24,6 +24,8 @@
 using teacher::FindingKind;
 using teacher::Severity;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString checkFixture(const QString& name) { return testsupport::fixture(QStringLiteral("check/") + name); }
@@ -57,6 +59,8 @@ private slots:
 
     void findings_data();
     void findings();
+    void namesTheRealCause_data();
+    void namesTheRealCause();
     void shippedFileHasNothingAboveInformation();
     void cannotOpen_data();
     void cannotOpen();
@@ -113,6 +117,36 @@ void TestCheck::findings_data()
     QTest::newRow("records 9 to 22")     << "extra_records.csv"       << FindingKind::ExtraRecords    << Severity::Information << 9  << 2  << 9;
     QTest::newRow("blank lines at end")  << "blank_lines_at_end.csv"  << FindingKind::BlankLinesAtEnd << Severity::Information << 9  << 1  << 0;
     // clang-format on
+}
+
+// A fault with one cause is one finding that names it, not a finding for each line or place
+// it shifts.
+void TestCheck::namesTheRealCause_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<FindingKind>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a middle record deleted")
+        << "missing_middle.csv" << FindingKind::MissingRecord << u"「炭酸水」の記録がありません"_s;
+    QTest::newRow("the last record deleted")
+        << "missing_record.csv" << FindingKind::MissingRecord << u"「石灰水」の記録がありません"_s;
+    QTest::newRow("a line break where one line shows")
+        << "line_break.csv" << FindingKind::TooLong << u"に改行があります"_s;
+    QTest::newRow("an empty column after the last")
+        << "empty_column.csv" << FindingKind::FieldCount << u"どの行も、終わりに空の項目"_s;
+}
+
+void TestCheck::namesTheRealCause()
+{
+    QFETCH(QString, file);
+    QFETCH(FindingKind, kind);
+    QFETCH(QString, says);
+    const teacher::CheckResult r = teacher::checkFile(checkFixture(file));
+    std::vector<teacher::Finding> ofKind;
+    std::copy_if(r.findings.begin(), r.findings.end(), std::back_inserter(ofKind),
+                 [&](const teacher::Finding& f) { return f.kind == kind; });
+    QVERIFY2(ofKind.size() == 1, qPrintable(describe(r)));
+    QVERIFY2(ofKind.front().message.contains(says), qPrintable(ofKind.front().message));
 }
 
 void TestCheck::findings()
