@@ -90,12 +90,32 @@ private:
 namespace {
 
 constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
+constexpr qsizetype kLongCell = 4096;
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
 {
     static QString path;
     return path;
+}
+
+// A heading as its column's header shows it: a header grows to hold its whole text, so a long
+// one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
+// cell box, whole.
+QString cutHeading(const QString& heading)
+{
+    constexpr qsizetype kShown = 80;
+    constexpr int kLines = 3;
+    qsizetype end = std::min(heading.size(), kShown);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (heading.at(i) == u'\n' && ++lines > kLines)
+            end = i;
+    if (end == heading.size())
+        return heading;
+    if (heading.at(end - 1).isHighSurrogate())
+        --end;
+    return heading.left(end) + QChar(0x2026);
 }
 
 // A cell holding a line break is edited in the cell box, which keeps line breaks; the grid's
@@ -114,6 +134,20 @@ public:
             editor->installEventFilter(parent->window());
         return editor;
     }
+
+protected:
+    // A cell shows two lines of a column's width; laying out more of a long text (a word of
+    // 64 KiB, thousands of line breaks) would cost seconds a paint for nothing seen. The item
+    // keeps the whole text for editing.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype kShown = 400;
+        if (option->text.size() > kShown) {
+            const qsizetype cut = option->text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+            option->text = option->text.left(cut) + QChar(0x2026);
+        }
+    }
 };
 
 // Every box the editor shows is titled with its own name, not the pupils' program's.
@@ -127,7 +161,7 @@ platform::Answer tell(const QString& text, platform::Buttons buttons = platform:
 QString headingText(int field, const QString& heading)
 {
     return heading.isEmpty() ? QStringLiteral("項目%1").arg(field)
-                             : QStringLiteral("項目%1 %2").arg(field).arg(heading);
+                             : QStringLiteral("項目%1 %2").arg(field).arg(cutHeading(heading));
 }
 
 QColor markOf(Severity s)
@@ -509,7 +543,15 @@ void Editor::chooseCell(int record, int field)
     m_cellName->setText(cellName(m_table, record, field));
     const bool was = m_filling;
     m_filling = true;
-    m_cellBox->setPlainText(m_table.cell(record, field));
+    // Wrapping a long unbroken text costs Qt more than its length; past what a teacher writes
+    // in a cell, the box shows it unwrapped, with a scroll bar.
+    const QString& text = m_table.cell(record, field);
+    const auto wrap = text.size() > kLongCell ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth;
+    if (m_cellBox->lineWrapMode() != wrap) {
+        m_cellBox->clear(); // a new wrap mode lays out again what the box holds
+        m_cellBox->setLineWrapMode(wrap);
+    }
+    m_cellBox->setPlainText(text);
     m_filling = was;
 }
 
