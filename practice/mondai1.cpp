@@ -171,9 +171,9 @@ Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
         connect(form().get<QPushButton>(s.button), &QPushButton::clicked, this,
                 [this, record = s.record] { chooseSolution(record); });
     connect(form().get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
-    for (const Row& row : kMaskedRows)
-        connect(form().get<QPushButton>(row.reveal), &QPushButton::clicked, this,
-                [this, mask = row.mask] { form().hide(mask); });
+    for (int r = 1; r < int(std::size(kRows)); ++r)
+        connect(form().get<QPushButton>(kRows[r].reveal), &QPushButton::clicked, this,
+                [this, r] { reveal(r); });
     connect(form().get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
 
     // A screen reader reads the button column first, then the study area row by row: the
@@ -197,6 +197,36 @@ void Mondai1::load()
     m_tables.recno = 1;
     getdata2();
     nameRows();
+    // The guide texts, which a reader meets only by going round the window, are the window's
+    // description, heard as it opens.
+    setAccessibleDescription(form().text("Text25") + form().text("cover"));
+}
+
+// A caption as the start of a name: the data file's "加熱してかわかすと" leads into its
+// value on screen, but "加熱してかわかすとを表示" is no name.
+static QString stem(QString caption)
+{
+    if (caption.endsWith(QChar(u'と')))
+        caption.chop(1);
+    return caption;
+}
+
+// The value is heard at once: the focus goes on to the next row still covered, or to the
+// random button once every row is open, telling the value just uncovered as it arrives.
+void Mondai1::reveal(int index)
+{
+    const Row& row = kRows[index];
+    form().hide(row.mask);
+    // The rows below first, then those above that were passed by.
+    std::vector<const char*> next;
+    for (std::size_t k = 1; k < kMaskedRows.size(); ++k) {
+        const Row& r = kMaskedRows[(std::size_t(index) - 1 + k) % kMaskedRows.size()];
+        if (form().isShown(r.mask))
+            next.push_back(r.reveal);
+    }
+    next.push_back(kRandom);
+    form().focusFirst(next, oneLine(form().text(row.caption)) + QStringLiteral("：") +
+                                oneLine(form().text(row.value)));
 }
 
 // A screen reader calls each row's boxes and its "→" by the row's caption, as read from the
@@ -208,8 +238,8 @@ void Mondai1::nameRows()
         form().setAccessibleName(row.value, caption);
         if (!row.reveal)
             continue;
-        form().setAccessibleName(row.reveal, caption + QStringLiteral("を表示"));
-        form().setAccessibleName(row.mask, caption + QStringLiteral("の答えを書く欄"));
+        form().setAccessibleName(row.reveal, stem(caption) + QStringLiteral("を表示"));
+        form().setAccessibleName(row.mask, stem(caption) + QStringLiteral("の答えを書く欄"));
     }
 }
 
@@ -231,8 +261,14 @@ void Mondai1::chooseAtRandom()
     focusFirstReveal();
 }
 
-// The pupil chose a solution to recall: the work goes on at the first row's "→".
-void Mondai1::focusFirstReveal() { form().focusFirst({kMaskedRows.front().reveal}); }
+// The pupil chose a solution to recall: the work goes on at the first row's "→", which tells
+// the solution now studied (the random button's choice is seen only in the first row).
+void Mondai1::focusFirstReveal()
+{
+    form().focusFirst({kMaskedRows.front().reveal}, oneLine(form().text(kRows[0].caption)) +
+                                                        QStringLiteral("：") +
+                                                        oneLine(form().text(kRows[0].value)));
+}
 
 // The question table is read before anything on screen changes: if the data file has gone
 // since the window loaded, the pupil is told, the program carries on and the window stays

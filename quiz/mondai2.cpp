@@ -162,6 +162,14 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
         connect(m_form.get<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] { answer(b); });
     connect(m_form.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
+    // Tab goes to what can be pressed or read: not to the cover, the masks, the blank boxes or
+    // the captions, which a reader would meet as silent stops.
+    for (const char* n : {kCover, kWaitingRow, "Text19"})
+        m_form.widget(n)->setFocusPolicy(Qt::NoFocus);
+    for (const char* n : kMasks)
+        m_form.widget(n)->setFocusPolicy(Qt::NoFocus);
+    for (const char* n : kCaptions)
+        m_form.widget(n)->setFocusPolicy(Qt::NoFocus);
     m_form.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1",
                         "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
                        {kSound});
@@ -201,6 +209,9 @@ void Mondai2::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = 1;
     getdata2();
+    // The guide texts, which a reader meets only by going round the window, are the window's
+    // description, heard as it opens.
+    setAccessibleDescription(m_form.text("Text25") + m_form.text(kCover));
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
         m_form.setAccessibleName(kValues[f], oneLine(m_form.text(kCaptions[f])));
@@ -265,12 +276,12 @@ void Mondai2::answer(const char* button)
         // Before the fourth hint a wrong answer blocks the row until the next hint.
         m_form.setShown(kBlockedRow, !m_form.isShown(kLastBanner));
         m_form.hide(button);
-        m_form.focusFirst(kNextSteps);
+        m_form.focusFirst(kNextSteps, QString::fromUtf8(kHazure.word));
     } else {
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
         m_form.show(kWaitingRow);
         m_form.show(kCover);
-        m_form.focusFirst({kStart});
+        m_form.focusFirst({kStart}, QString::fromUtf8(kAtari.word));
     }
 }
 

@@ -255,6 +255,9 @@ Editor::Editor(QWidget* parent)
         gridAction(QStringLiteral("欄に貼り付け(&P)"), QStringLiteral("pasteCells"), QKeySequence::Paste);
     QAction* fillAction = gridAction(QStringLiteral("上の欄を下へコピー(&D)"), QStringLiteral("fillDown"),
                                      QKeySequence(QStringLiteral("Ctrl+D")));
+    QAction* takeNewer = edit->addAction(QStringLiteral("この欄を新しい出荷時の内容にする(&N)"));
+    takeNewer->setObjectName(QStringLiteral("takeNewer"));
+    connect(takeNewer, &QAction::triggered, this, [this] { takeNewerShipped(m_record, m_field); });
     QAction* replaceAction = edit->addAction(QStringLiteral("置換(&H)..."));
     replaceAction->setObjectName(QStringLiteral("replace"));
     replaceAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -376,6 +379,22 @@ bool Editor::openFile(const QString& path)
         banner = QStringLiteral("読み取り専用で開きました。") + whyNotReplaceable(m_path) +
                  QStringLiteral("変更を別のファイルに残すには「別の場所に保存」を使います。");
     }
+    // An upgrade that found the file edited left the new shipped texts beside it.
+    m_newerRecords = 0;
+    const QString newer = QFileInfo(m_path).canonicalFilePath() + QStringLiteral(".dpkg-dist");
+    if (result.opened && QFileInfo::exists(newer)) {
+        const CheckResult dist = checkFile(newer, Measure::Skip);
+        if (dist.opened) {
+            m_newer = *dist.table;
+            m_newerRecords = std::clamp<int>(dist.report.records, 0, data::DataTable::kRecords);
+            banner += (banner.isEmpty() ? QString() : QStringLiteral("\n")) +
+                      QStringLiteral("パッケージの更新で、新しい出荷時の内容が届いています（%1）。"
+                                     "違う欄は「見つかったこと」に出ます。欄を選び、「編集」の"
+                                     "「この欄を新しい出荷時の内容にする」で取り込めます。")
+                          .arg(newer);
+        }
+    }
+    showFindings();
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
     m_save->setEnabled(!m_readOnly);
@@ -543,6 +562,12 @@ void Editor::recheckNow()
 
 void Editor::showFindings()
 {
+    std::erase_if(m_findings, [](const Finding& f) { return f.kind == FindingKind::NewerShipped; });
+    for (int r = 1; r <= std::min(m_records, m_newerRecords); ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+            if (m_newer.cell(r, f) != m_table.cell(r, f))
+                m_findings.push_back({Severity::Information, FindingKind::NewerShipped, 0, 0, r, f,
+                                      QStringLiteral("新しい出荷時の内容:「%1」").arg(m_newer.cell(r, f))});
     m_list->clear();
     // Marks come off the cells that carry them, then go on the cells the findings name.
     m_filling = true;
@@ -1192,6 +1217,16 @@ bool Editor::repairOrder()
     }
     after.records = std::max(8, next - 1);
     return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
+}
+
+bool Editor::takeNewerShipped(int record, int field)
+{
+    if (record < 1 || record > std::min(m_records, m_newerRecords) || field < 1 ||
+        field > data::kFieldsPerRecord)
+        return false;
+    setCell(record, field, m_newer.cell(record, field));
+    recheckNow();
+    return true;
 }
 
 QWidget* Editor::showHelp()
