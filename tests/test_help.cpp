@@ -315,6 +315,7 @@ private slots:
     void hostilePageStaysInsideTheFileAndWithinBounds();
     void preparedPageIsLaidOutWithinBounds_data();
     void preparedPageIsLaidOutWithinBounds();
+    void longRunsShowTheirTextWithOnlyInvisibleBreaks();
     void externalLinkIsNotFollowed_data();
     void externalLinkIsNotFollowed();
     void archivePathStaysInsideTheFile_data();
@@ -929,6 +930,29 @@ void TestHelp::preparedPageIsLaidOutWithinBounds()
     const QString shown = document.toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("はじまり")));
     QVERIFY(shown.endsWith(QStringLiteral("おわり")));
+}
+
+void TestHelp::longRunsShowTheirTextWithOnlyInvisibleBreaks()
+{
+    // Entities are not cut by a break; a long sentence gets its break after its last space.
+    const QString sentence = QStringLiteral("水溶液の性質を１行ずつ思い出します。").repeated(20);
+    const QString words = QStringLiteral("word ").repeated(100);
+    const PreparedPage page = preparePage(
+        QStringLiteral("<p>") + QStringLiteral("&amp;&#x3042;").repeated(300) + QStringLiteral("</p><p>") +
+            sentence + QStringLiteral("</p><p>") + words + QStringLiteral("</p>"),
+        nullptr);
+    QTextDocument document;
+    document.setHtml(page.html);
+    const QString shown = document.toPlainText();
+    QVERIFY(shown.contains(QChar(0x200B)));
+    QString visible = shown;
+    visible.remove(QChar(0x200B));
+    QCOMPARE(visible.trimmed(),
+             QStringLiteral("&あ").repeated(300) + u'\n' + sentence + u'\n' + words.trimmed());
+    // In the words, every break stands just after a space.
+    const QString last = shown.section(u'\n', 2);
+    for (qsizetype at = last.indexOf(QChar(0x200B)); at >= 0; at = last.indexOf(QChar(0x200B), at + 1))
+        QCOMPARE(last[at - 1], u' ');
 }
 
 void TestHelp::externalLinkIsNotFollowed_data()
