@@ -137,4 +137,25 @@ void DisplayWatch::opened()
     held.reset();
 }
 
+bool runsThroughX(const QStringList& args, const std::function<QByteArray(const char*)>& env)
+{
+    if (!env("QT_QPA_PLATFORM").isEmpty())
+        return false;
+    for (const QString& arg : args)
+        if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform") ||
+            arg.startsWith(QLatin1String("-platform=")) || arg.startsWith(QLatin1String("--platform=")))
+            return false;
+    const bool wayland = env("XDG_SESSION_TYPE") == "wayland" || !env("WAYLAND_DISPLAY").isEmpty();
+    return wayland && !env("DISPLAY").isEmpty();
+}
+
+void preferX(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (runsThroughX(args, [](const char* name) { return qgetenv(name); }))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 } // namespace app

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -21,6 +22,16 @@ struct CommandLineAnswer {
 // Reads argv, prints the answer and returns its exit code when the command line ends the
 // program before it starts.
 [[nodiscard]] std::optional<int> answerCommandLine(int argc, char** argv);
+
+// Whether the program is to run as an X client in a Wayland session (through the session's X
+// server): only there does a window open where its layout places it, centred on the screen or
+// on its owner, since a Wayland client cannot place its windows. A platform the user or
+// administrator chose (QT_QPA_PLATFORM, -platform) is kept, and without an X server in the
+// session the toolkit's own choice stands. `env` reads an environment variable.
+[[nodiscard]] bool runsThroughX(const QStringList& args, const std::function<QByteArray(const char*)>& env);
+
+// Sets the platform to X when runsThroughX says so, before the application starts.
+void preferX(int argc, char** argv);
 
 // Watches the application's start: if the platform cannot open a display, the program says
 // so in one Japanese line and ends with exit code 1 instead of aborting. Qt's messages during

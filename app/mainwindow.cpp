@@ -15,6 +15,7 @@
 #include "form/names.h"
 #include "form/scroller.h"
 #include "platform/msgbox.h"
+#include "platform/placement.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -101,13 +102,13 @@ void MainWindow::connectButtons()
 void MainWindow::fitToScreen()
 {
     QSize size = kInsideSize + QSize(0, menuBar()->sizeHint().height());
-    if (const QRect available = availableArea(); available.isValid()) {
+    if (const QRect available = availableArea(); available.isValid())
         size = size.boundedTo(available.size() - kFrameAllowance);
-        resize(size);
-        move(keptOnScreen(QRect(available.center() - rect().center(), size), available));
-    } else {
-        resize(size);
-    }
+    resize(size);
+    // Centred on the screen as a whole window, title bar and border included; resizable, but
+    // with no maximise box, which a window manager may offer all the same.
+    platform::centreFrameOn(this, availableArea);
+    platform::refuseStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
 // Once the main window is on screen, while the pupil looks at it, what the study windows'
@@ -118,6 +119,11 @@ void MainWindow::fitToScreen()
 void MainWindow::prepareStudyWindowsLater()
 {
     form::afterFirstPaint(this, [this] {
+        // Laid out now, the clock's panels keep their size: a new text then repaints its panel
+        // alone, where a label free to change size has the whole status bar laid out again and
+        // repainted.
+        for (QLabel* panel : {m_datePanel, m_timePanel})
+            panel->setFixedSize(panel->size());
         QTimer::singleShot(200, this, [this] {
             data::prepareReading();
             practice::prepareFirstOpening(this);
@@ -148,11 +154,13 @@ void MainWindow::buildStatusBar()
     m_timePanel = panel("Panel3");
     bar->addPermanentWidget(m_datePanel);
     bar->addPermanentWidget(m_timePanel);
-    updateClockPanels();
     m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
+    m_clock->setObjectName(QStringLiteral("clockTick"));
+    m_clock->setSingleShot(true);
+    // Precise: a coarse timer may come up to 5 % early or late, a few seconds on a minute.
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &MainWindow::updateClockPanels);
-    m_clock->start();
+    updateClockPanels();
 }
 
 void MainWindow::updateClockPanels()
@@ -161,6 +169,14 @@ void MainWindow::updateClockPanels()
     const QLocale system = QLocale::system();
     m_datePanel->setText(system.toString(now.date(), QLocale::ShortFormat));
     m_timePanel->setText(system.toString(now.time(), QLocale::ShortFormat));
+    // The next wake is when the shown text next changes: the next minute where the time shows
+    // hours and minutes (a Japanese desktop's "H:mm"), the next second where it shows seconds
+    // too. The date changes at midnight, on a minute. An idle window on a terminal server with a
+    // class logged in then wakes once a minute instead of once a second.
+    const QTime t = now.time();
+    const bool seconds = system.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    const int untilNext = seconds ? 1000 - t.msec() : (60 - t.second()) * 1000 - t.msec();
+    m_clock->start(untilNext + 5); // a little after the change, never just before it
 }
 
 void MainWindow::prepareFirstPaint()
@@ -181,6 +197,13 @@ void MainWindow::load(Opening* splash)
         splash->close();
     if (!singleCopy().acquire())
         platform::fatal(QStringLiteral("すでに実行されています"));
+    // Nowhere private to keep the lock in (another account made the fallback folder, or other
+    // processes hold every lock file): the program runs, but cannot tell a second copy, and
+    // says so rather than run twice unseen.
+    if (singleCopy().unchecked())
+        platform::messageBox(
+            QStringLiteral("ほかに実行中のものがあるかどうかを確かめられませんでした。"
+                           "このまま起動しますが、二重に起動していないか確かめてください。"));
     m_helpfile = QStringLiteral("miretona.chm");
     // Built while the splash showed, the panels may hold a minute that has since gone by.
     updateClockPanels();

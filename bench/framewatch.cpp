@@ -1,7 +1,7 @@
 // Times a program's windows the way a user sees them: from the fork, or from a click, to the
 // moment a window's first frame reaches the X server. It is an X client of its own beside the
 // program, so the program is timed unchanged:
-//   framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] -- program args...
+//   framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] [--keep] -- program args...
 // It watches the root window for top-level windows being mapped, puts a damage watch on each,
 // and prints one line per window when its first drawing arrives:
 //   frame <n> <ms since fork> <width>x<height>
@@ -14,7 +14,9 @@
 // tell where the memory goes.
 // The program is started with MIRETONA_FRAMEWATCH=1 in its environment.
 // After N first frames (default 1) it ends the program (SIGKILL: its exit is not timed) and
-// exits 0; 1 when the program ended first or no frame came within 20 s.
+// exits 0; 1 when the program ended first or no frame came within 20 s. With --keep it leaves
+// the program running instead, its last line "pid <pid>", for what is measured once it idles
+// (bench/classroom.py).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -86,7 +88,8 @@ int usage()
 {
     std::fprintf(
         stderr,
-        "usage: framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] -- program args...\n");
+        "usage: framewatch [--frames N] [--click K DX DY [--settle MS]] [--smaps DIR] [--keep] -- program "
+        "args...\n");
     return 2;
 }
 
@@ -96,6 +99,7 @@ int main(int argc, char* argv[])
 {
     int frames = 1, clickAfter = 0, dx = 0, dy = 0, settleMs = 300;
     const char* smapsDir = nullptr;
+    bool keep = false;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
@@ -108,6 +112,8 @@ int main(int argc, char* argv[])
             settleMs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--smaps") == 0 && i + 1 < argc)
             smapsDir = argv[++i];
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
         else
             return usage();
     }
@@ -233,7 +239,10 @@ int main(int argc, char* argv[])
             break;
         }
     }
-    if (child) {
+    if (child && keep && rc == 0) {
+        std::printf("pid %d\n", int(child));
+        std::fflush(stdout);
+    } else if (child) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }

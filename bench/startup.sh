@@ -17,6 +17,15 @@ while [ $# -gt 0 ]; do
     *) args+=("$1"); shift ;;
   esac
 done
+build=build
+for ((i = 0; i < ${#args[@]}; i++)); do [ "${args[i]}" != --build ] || build=${args[i + 1]:-build}; done
+for t in framewatch startup_probe startup_baseline; do
+  [ -x "$build/bench/$t" ] || {
+    echo "startup.sh: $build/bench/$t is not built: build the benchmarks first (./test.sh, or" \
+      "bash scripts/deps.sh test && cmake --build $build)" >&2
+    exit 1
+  }
+done
 prefix=()
 if [ -n "$cores" ]; then
   prefix=(taskset -c "0-$((cores - 1))")
@@ -35,12 +44,14 @@ cleanup() {
   rm -rf "$private"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$private/display" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.1; done
+[ -s "$private/display" ] || { echo "startup.sh: the X server did not start within 10 s" >&2; exit 1; }
 export DISPLAY=:$(cat "$private/display") QT_QPA_PLATFORM=xcb
 if [ "$bus" = 1 ]; then
   dbus-daemon --session --nofork --print-address=3 3>"$private/bus" &
   bus_pid=$!
-  for _ in $(seq 50); do [ -s "$private/bus" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$private/bus" ] && break; sleep 0.1; done
+  [ -s "$private/bus" ] || { echo "startup.sh: the session bus did not start within 10 s" >&2; exit 1; }
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$private/bus")
   export DBUS_SESSION_BUS_ADDRESS
   echo "session bus: a private one for this sitting"

@@ -80,6 +80,8 @@ public:
     // An error the device reported while reading ahead counts only once the bytes before it are used up.
     [[nodiscard]] bool failed() const { return m_failed && m_pos == m_buf.size(); }
     [[nodiscard]] qint64 consumed() const { return m_consumed; }
+    // Whether reading ended at kMaxReadBytes with more data behind it.
+    [[nodiscard]] bool limited() const { return m_limited; }
 
 private:
     static constexpr qsizetype kChunk = 16 * 1024;
@@ -90,6 +92,15 @@ private:
     {
         if (m_done)
             return;
+        if (m_read >= kMaxReadBytes) {
+            // Whether the data goes on past the bound decides between a clean end and a stop;
+            // one byte says so, and is not kept.
+            char probe;
+            m_limited = m_device.read(&probe, 1) > 0;
+            m_done = true;
+            return;
+        }
+        want = qsizetype(std::min<qint64>(want, kMaxReadBytes - m_read));
         const qsizetype had = m_buf.size();
         m_buf.resize(had + want);
         // A plain file returns 0 only at its end; that is the only kind of device we are given.
@@ -101,13 +112,16 @@ private:
             m_done = true;
         }
         m_buf.resize(had + qsizetype(std::max<qint64>(got, 0)));
+        m_read += std::max<qint64>(got, 0);
     }
 
     QIODevice& m_device;
     QByteArray m_buf;
     qsizetype m_pos = 0;
     qint64 m_consumed = 0;
+    qint64 m_read = 0; // taken from the device, at most kMaxReadBytes
     bool m_done = false;
+    bool m_limited = false;
     bool m_failed = false;
 };
 
@@ -119,11 +133,12 @@ enum class FieldResult {
 };
 
 // The field rules. Blanks (space, tab) in front of a field are skipped. A quoted field runs to
-// the next quote, commas and line ends inside it kept, and whatever follows its closing quote up
-// to the next delimiter is dropped. An unquoted field runs to a comma or a line end and loses
-// its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and a bare LF each end
-// a line, since a file passed between systems may carry any of them. A line holding nothing is
-// one empty field: that is what an unquoted field between two line ends is, and it makes blank
+// its closing quote, commas and line ends inside it kept; two quotes in a row inside it stand for
+// one quote, as spreadsheet programs write a cell holding one. Whatever follows the closing
+// quote up to the next delimiter is dropped (the teachers' check points at it). An unquoted field runs to a
+// comma or a line end and loses its trailing blanks, as spreadsheet programs pad cells. CR LF, a bare CR and
+// a bare LF each end a line, since a file passed between systems may carry any of them. A line holding
+// nothing is one empty field: that is what an unquoted field between two line ends is, and it makes blank
 // lines after the last record begin a record that the end of the file then cuts short.
 class Tokenizer {
 public:
@@ -138,11 +153,15 @@ public:
     [[nodiscard]] bool endedLine() const { return !m_afterComma; }
     // Whether the field last read was longer than kMaxFieldBytes.
     [[nodiscard]] bool cut() const { return m_cut; }
+    // Where the first byte dropped after the closing quote of the field last read was; -1 when
+    // nothing but blanks stood between that quote and the delimiter.
+    [[nodiscard]] qint64 dropped() const { return m_dropped; }
 
     FieldResult next()
     {
         m_bytes.resize(0); // keeps the capacity for the next field
         m_cut = false;
+        m_dropped = -1;
         while (isBlank(m_in.peek()))
             m_in.consume(1);
         m_start = m_in.consumed();
@@ -163,7 +182,7 @@ public:
             if (!gatherUntilQuote())
                 return m_in.failed() ? FieldResult::DeviceError : FieldResult::Unterminated;
             // Whatever stands between the closing quote and the next delimiter is not part of the
-            // field; there is no doubled-quote escape.
+            // field.
             return skipToDelimiter();
         }
         const FieldResult r = gatherUnquoted();
@@ -185,7 +204,8 @@ private:
         m_bytes.append(span);
     }
 
-    // Gathers up to the closing quote and consumes it; false if the data ended first.
+    // Gathers up to the closing quote and consumes it, a doubled quote kept as one; false if the
+    // data ended first.
     bool gatherUntilQuote()
     {
         for (;;) {
@@ -198,7 +218,10 @@ private:
             m_in.consume(n);
             if (q) {
                 m_in.consume(1);
-                return true;
+                if (m_in.peek() != '"')
+                    return true;
+                keep("\"");
+                m_in.consume(1);
             }
         }
     }
@@ -227,6 +250,8 @@ private:
                 return m_in.failed() ? FieldResult::DeviceError : FieldResult::Read;
             if (c == ',' || c == '\r' || c == '\n')
                 return endAtDelimiter();
+            if (m_dropped < 0 && !isBlank(c))
+                m_dropped = m_in.consumed();
             m_in.consume(1);
         }
     }
@@ -249,6 +274,7 @@ private:
     bool m_quoted = false;
     bool m_cut = false;
     bool m_afterComma = false;
+    qint64 m_dropped = -1;
 };
 
 // How far `bytes` is UTF-8: `valid` bytes of whole, valid characters, followed by an invalid
@@ -574,7 +600,8 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
                 fields = field;
                 if (places)
                     places->push_back({nrec, field, start + tokens.start(), start + in.consumed(),
-                                       tokens.quoted(), tokens.endedLine()});
+                                       tokens.quoted(), tokens.endedLine(),
+                                       tokens.dropped() < 0 ? -1 : start + tokens.dropped()});
                 if (r == FieldResult::Unterminated) {
                     report.stop = StopReason::UnterminatedQuote;
                     stopped = true;
@@ -586,6 +613,9 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
             break;
     }
 
+    // However the last field ended, it ended because the bound cut the data short.
+    if (in.limited())
+        report.stop = StopReason::SizeLimit;
     report.records = nrec;
     report.fields = fields;
     report.byteOffset = start + in.consumed();

@@ -19,6 +19,12 @@ inline constexpr int kFieldsPerRecord = 10;
 // near it: the longest in the shipped file is under 100 bytes.
 inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
 
+// Reading stops after this many bytes: all that 22 records of ten fields could keep at the cap,
+// with their quotes and line ends, and the byte-order mark. Past it no further field could be
+// kept whole, so a file's size beyond it costs nothing; no real data file comes near it.
+inline constexpr qint64 kMaxReadBytes =
+    qint64(DataTable::kRecords) * kFieldsPerRecord * (kMaxFieldBytes + 4) + 3;
+
 // Why reading stopped. The windows ignore it; tools for teachers and tests read it.
 enum class StopReason {
     EndOfFile,         // the file ended cleanly between two records
@@ -26,6 +32,7 @@ enum class StopReason {
     RecordCutShort,    // the file ended inside a record
     UnterminatedQuote, // the file ended inside a quoted field
     ReadError,         // the device reported an error
+    SizeLimit,         // the data ran on past kMaxReadBytes
     NotOpened,         // the file could not be opened (missing, a folder, no permission)
 };
 
@@ -49,6 +56,7 @@ struct FieldPlace {
     qint64 end = 0;   // just past the comma or line end that ended it
     bool quoted = false;
     bool endsLine = false; // ended by a line end or by the end of the data, not by a comma
+    qint64 dropped = -1;   // the first byte after the closing quote that reading dropped; -1: none
 };
 
 // Reads records of ten fields from the device into the table, records from 1 upward,

@@ -37,28 +37,11 @@ Qt::WindowFlags flagsFor(Border border, bool owned)
 
 } // namespace
 
-QPoint keptOnScreen(const QRect& frame, const QRect& available)
-{
-    if (!available.isValid())
-        return frame.topLeft();
-    // Right and bottom first, so that for a window larger than the screen the top-left wins.
-    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
-    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
-    return {x, y};
-}
-
-QRect availableArea()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
 FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const form::Control> table)
     // A window in the taskbar has no parent: a parented window is a transient of its owner,
     // which desktops keep out of the taskbar. It remembers its owner to open over it.
     : QDialog(window.border == Border::FixedSingle ? nullptr : owner,
               flagsFor(window.border, owner != nullptr)),
-      m_frameless(window.border == Border::None),
       m_background(QColor::fromRgb(static_cast<QRgb>(window.background)))
 {
     setObjectName(QString::fromUtf8(window.name));
@@ -86,38 +69,25 @@ FormWindow::FormWindow(QWidget* owner, const WindowSpec& window, std::span<const
     // controls do; a control with a colour of its own gets it from its table line.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizeGripEnabled(false);
-    if (window.border == Border::FixedSingle && owner) {
-        m_owner = owner;
+    if (window.border == Border::FixedSingle && owner)
         setWindowModality(Qt::ApplicationModal);
-    }
+    placeAsLaidOut(window.border, owner);
     m_form = new form::Form(inside, table);
 }
 
-void FormWindow::setVisible(bool visible)
+void FormWindow::placeAsLaidOut(Border border, QWidget* owner)
 {
-    // QDialog centres a window on its owner allowing for a title bar and border that it guesses
-    // from the other windows (10 x 40 pixels when it finds none); a window without a frame
-    // would land that far up and left of centre. It is placed here instead, unless moved.
-    // The same holds for the splash, which has no owner and is centred on the screen.
-    if (visible && m_frameless && !testAttribute(Qt::WA_Moved) && !isVisible()) {
-        const QRect around = parentWidget() ? parentWidget()->window()->geometry() : availableArea();
-        if (around.isValid())
-            move(keptOnScreen(QRect(QPoint(around.x() + (around.width() - width()) / 2,
-                                           around.y() + (around.height() - height()) / 2),
-                                    size()),
-                              availableArea()));
-    }
-    // A window without a parent is centred on the owner it remembers, its title bar and border
-    // taken to be as large as the owner's.
-    if (visible && m_owner && !testAttribute(Qt::WA_Moved) && !isVisible()) {
-        const QWidget* owner = m_owner->window();
-        const QPoint frame = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
-        const QPoint centre = owner->frameGeometry().center();
-        const QPoint frameTopLeft(centre.x() - width() / 2 - frame.x(),
-                                  centre.y() - height() / 2 - frame.y() / 2);
-        move(keptOnScreen(QRect(frameTopLeft, size() + QSize(frame.x() * 2, frame.y())), availableArea()));
-    }
-    QDialog::setVisible(visible);
+    // The whole window, frame included, is centred on its owner's whole window, or on the
+    // screen without one, whatever frame the window manager gives it; the toolkit's own
+    // placement guesses the frame from the other windows.
+    m_owner = owner;
+    platform::centreFrameOn(
+        this, [this] { return m_owner ? platform::frameRect(m_owner->window()) : availableArea(); });
+    // A window without a minimise or maximise box stays as laid out on a window manager that
+    // offers them anyway; only a window of its own in the taskbar shows there.
+    platform::refuseStates(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (border != Border::FixedSingle)
+        platform::keepOutOfTaskbar(this);
 }
 
 void FormWindow::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), m_background); }

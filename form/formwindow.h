@@ -2,6 +2,8 @@
 
 #include "form.h"
 
+#include "platform/placement.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -31,13 +33,8 @@ struct WindowSpec {
 // when a window is fitted to a screen before its frame is known.
 inline constexpr QSize kFrameAllowance(16, 40);
 
-// Where a window's frame goes so that it stays on the screen: inside `available` where it
-// fits, and where it is larger than the screen with its top-left corner (title bar and menu)
-// on the screen rather than off it.
-[[nodiscard]] QPoint keptOnScreen(const QRect& frame, const QRect& available);
-
-// The screen's available area a window opens on (the primary screen's); empty without one.
-[[nodiscard]] QRect availableArea();
+using platform::availableArea;
+using platform::keptOnScreen;
 
 // A window built from a control table: fixed inside size, background colour and icon as its
 // layout gives them. On a screen too small for it (a large scale factor), a window with a
@@ -52,17 +49,16 @@ public:
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const form::Form& form() const { return *m_form; }
 
-    void setVisible(bool visible) override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void placeAsLaidOut(Border border, QWidget* owner);
+
     form::Form* m_form;
-    bool m_frameless;
     QColor m_background;
-    QPointer<QWidget> m_owner; // only for a window in the taskbar, which has no parent
+    QPointer<QWidget> m_owner; // the window it opens over, also when it has no parent
 };
 
 // Runs `work` once, on the turn of the event loop after `widget` first paints, by which time the

@@ -1,10 +1,11 @@
 # What teachers edit, and the data tool they edit it with.
 #
-# The data file and the two sounds are dpkg conffiles under /etc/miretona, so an upgrade keeps
-# a teacher's edits (dpkg asks, or keeps them with --force-confold) and only a purge removes
-# them. The program's folder holds links to them, since the program looks them up there by
-# bare name. A read-only pristine copy of the data file stays in /usr/share/miretona for the
-# editor's "reset to the shipped contents".
+# The teachers' files live under /etc/miretona, and the program's folder holds links to them,
+# since the program looks them up there by bare name. The two sounds are dpkg conffiles. The
+# data file is not: the package's postinst copies it from the read-only pristine copy in
+# /usr/share/miretona (also the editor's "reset to the shipped contents") and, on upgrades,
+# keeps a teacher's edit without asking (postinst says how). Installed anywhere but /usr, no
+# maintainer script runs, so the data file is installed as it is.
 set(MIRETONA_TEACHER_FILES miretonadata.csv atari.wav hazure.wav)
 # /usr keeps its configuration in /etc, any other prefix in <prefix>/etc, as GNUInstallDirs
 # has it; decided at install time, when the prefix (cpack's packaging prefix) is known.
@@ -17,8 +18,10 @@ install(CODE "
   set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MIRETONA_PROGRAM_SUBDIR}\")
   file(MAKE_DIRECTORY \"\${program}\")
   foreach(f ${MIRETONA_TEACHER_FILES})
-    file(INSTALL ${MIRETONA_OUT_DIR}/\${f} DESTINATION \"\${conf}\"
+    if(NOT f STREQUAL miretonadata.csv OR NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL ${MIRETONA_OUT_DIR}/\${f} DESTINATION \"\${conf}\"
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
     file(CREATE_LINK \"\${conf}/\${f}\" \"\${program}/\${f}\" SYMBOLIC)
   endforeach()
 ")
@@ -33,17 +36,13 @@ install(CODE "
   file(CREATE_LINK ${MIRETONA_BIN_TO_PROGRAM}/miretona-data
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/miretona-data\" SYMBOLIC)
   set(MIRETONA_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop @ONLY)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.desktop.in
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/miretona-data.desktop\" @ONLY)
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The manual page, compressed as Debian wants it.
-set(MIRETONA_DATA_MAN ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.1.gz)
-add_custom_command(OUTPUT ${MIRETONA_DATA_MAN}
-  COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 > ${MIRETONA_DATA_MAN}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 VERBATIM)
-add_custom_target(miretona_data_man ALL DEPENDS ${MIRETONA_DATA_MAN})
-install(FILES ${MIRETONA_DATA_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Its manual pages, English and Japanese, go in with the program's (CMakeLists.txt).
 
-# The conffiles by name, and a purge that also takes away what the editor leaves beside them.
-set(MIRETONA_TEACHER_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/conffiles ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+# The conffiles by name, the data file's and the group's set-up, and a purge that also takes
+# away what the editor and the upgrades leave beside the data file.
+set(MIRETONA_TEACHER_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/conffiles ${CMAKE_CURRENT_SOURCE_DIR}/postinst
+  ${CMAKE_CURRENT_SOURCE_DIR}/postrm)

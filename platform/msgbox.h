@@ -9,13 +9,15 @@ namespace platform {
 // What a message box offers and what the pupil chose. The classic numbers behind them (the
 // style 4 + 32 = 36 for Yes/No with the question icon, answer 6 for Yes) live in one place,
 // classicStyle and classicAnswer below.
-enum class Buttons { OkOnly, YesNo };
+// YesNoDefaultNo: the same buttons with No as the default, for a question whose Yes loses work.
+enum class Buttons { OkOnly, YesNo, YesNoDefaultNo };
 enum class Icon { None, Question };
 enum class Answer { Ok, Yes, No };
 
 [[nodiscard]] constexpr int classicStyle(Buttons buttons, Icon icon)
 {
-    return (buttons == Buttons::YesNo ? 4 : 0) + (icon == Icon::Question ? 32 : 0);
+    return (buttons == Buttons::OkOnly ? 0 : 4) + (buttons == Buttons::YesNoDefaultNo ? 256 : 0) +
+           (icon == Icon::Question ? 32 : 0);
 }
 
 [[nodiscard]] constexpr int classicAnswer(Answer answer)

@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -44,9 +47,16 @@ QByteArray parentOf(const QByteArray& path)
     return QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
 }
 
-// ":0" and ":0.0" name one display: a screen number after the display number is dropped.
+// One name for the spellings of one display of this machine: ":0", ":0.0", "unix:0" and
+// "unix/:0" all reach the server's local socket, so the screen number and the "unix" host
+// are dropped. "localhost:0" is left apart: over TCP it may be another server (ssh forwards
+// displays so), and a named host is another machine.
 QString displayName(QString display)
 {
+    if (display.startsWith(QLatin1String("unix/:")))
+        display.remove(0, 5);
+    else if (display.startsWith(QLatin1String("unix:")))
+        display.remove(0, 4);
     const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
     const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
     const auto digits = [&display](qsizetype from, qsizetype to) {
@@ -60,6 +70,60 @@ QString displayName(QString display)
     if (colon >= 0 && dot > colon && digits(colon + 1, dot) && digits(dot + 1, display.size()))
         display.truncate(dot);
     return display;
+}
+
+// The process that holds the flock on the open file, from the kernel's table of locks; 0 when
+// it cannot be told.
+pid_t lockHolder(int fd)
+{
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::fstat(fd, &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(st.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:131090 0 EOF"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f.at(1) == "FLOCK" && f.at(5) == file)
+            return pid_t(f.at(4).toInt());
+    }
+    return 0;
+}
+
+// The holder a lock file records: the program writes its process number into the file it
+// has locked.
+pid_t recordedHolder(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? pid_t(std::atoi(text)) : 0;
+}
+
+enum class Held { Free, ByACopy, ByAnother };
+
+// Whether the lock on the file is free, or held by a copy of the program (a holder that the
+// file records) or by some other process of this account that has the file open and locked.
+// A copy writes its number just after taking the lock, so a holder not yet recorded is given
+// a moment. When the kernel cannot say who holds the lock, the holder counts as a copy.
+Held heldBy(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        return Held::Free;
+    const pid_t holder = lockHolder(fd);
+    if (holder <= 0)
+        return Held::ByACopy;
+    for (int wait = 0; wait < 20; ++wait) {
+        if (recordedHolder(fd) == holder)
+            return Held::ByACopy;
+        ::usleep(10 * 1000);
+    }
+    return Held::ByAnother;
 }
 
 QString sessionFromEnvironment()
@@ -147,21 +211,46 @@ bool SingleInstance::acquire()
     if (m_fd >= 0)
         return true;
     const QString folder = privateFolder(m_place);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        m_unchecked = true;
         return true;
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + lockName(m_place.session));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return true;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
+    }
+    // A lock file that some other process of this account holds is not another copy: the next
+    // name of a short row is taken instead. Every copy walks the same row and takes the first
+    // free name, and refuses when a copy holds any of them, so one copy still runs.
+    int mine = -1;
+    bool refused = false;
+    for (int k = 0; k < kLockNames && !refused; ++k) {
+        QString name = lockName(m_place.session);
+        if (k > 0)
+            name.insert(name.size() - 5, QStringLiteral("-%1").arg(k));
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0)
+            continue;
+        const Held held = heldBy(fd);
+        if (held == Held::ByACopy) {
+            refused = true;
+        } else if (held == Held::Free && mine < 0) {
+            mine = std::exchange(fd, -1);
+            const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+            // Unrecorded, the lock still holds; it only cannot be told from another process's.
+            const bool recorded = ::ftruncate(mine, 0) == 0 &&
+                                  ::pwrite(mine, pid.constData(), size_t(pid.size()), 0) == pid.size();
+            (void)recorded;
+        }
+        // A later free name is let go again; it was taken only to see that no copy holds it.
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (refused) {
+        if (mine >= 0)
+            ::close(mine);
         return false;
     }
-    m_fd = fd;
+    m_fd = mine;
+    // Every name held by other processes: nowhere left to tell, so the copy runs, and says so.
+    m_unchecked = mine < 0;
     return true;
 }
 

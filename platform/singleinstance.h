@@ -46,6 +46,9 @@ public:
     // True when no other copy holds the lock; this copy then holds it until it ends. With
     // nowhere private to lock in, the copy runs: better than to refuse every start.
     [[nodiscard]] bool acquire();
+    // After acquire: true when there was nowhere private to lock in (another account made the
+    // fallback folder, say), so that the copy runs without knowing whether another one does.
+    [[nodiscard]] bool unchecked() const { return m_unchecked; }
 
     // The first of the place's folders that belongs to its owner, is a real folder (not a
     // link), can be written by no one else, and lies in a folder no one else can swap it in;
@@ -55,8 +58,11 @@ public:
     [[nodiscard]] static QString lockName(const QString& session);
 
 private:
+    static constexpr int kLockNames = 4;
+
     LockPlace m_place;
     int m_fd = -1;
+    bool m_unchecked = false;
 };
 
 } // namespace platform

@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, without the packages they only recommend.
-#   scripts/deps.sh run    what building and running the program need (./run.sh)
-#   scripts/deps.sh test   that and what the tests, benchmarks and package check need (./test.sh);
-#                          the default
+#   scripts/deps.sh run      what building and running the program need (./run.sh)
+#   scripts/deps.sh package  that and what making the Debian package needs: dpkg-dev, whose
+#                            dpkg-shlibdeps works out its Depends, and file, which that runs
+#   scripts/deps.sh test     that and what the tests, benchmarks and package check need
+#                            (./test.sh); the default
 set -euo pipefail
 run=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6multimedia6 qt6-qpa-plugins
   libmspack-dev fonts-ipafont-gothic
+  libxcb1-dev # the window placement asks the X server for the window manager's frame
   fp-utils # the help compiler; only its package, not the Pascal compiler it recommends
 )
+package=(dpkg-dev file)
 test=(
   git xvfb xauth xdotool imagemagick x11-utils # git: the format check lists the tracked files
   libbenchmark-dev clang libclang-rt-14-dev clang-format
   python3 dbus-daemon libxcb-damage0-dev libxcb-xtest0-dev # bench/startup.sh and its X client
-  dpkg-dev fakeroot file lintian appstream appstream-compose
+  fakeroot lintian appstream appstream-compose
   # the accessibility bus run: a session bus, the desktop's accessibility bus and a client
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  openbox xfwm4 wmctrl # tests/wm.sh: two real window managers and a maximise request
 )
 case "${1:-test}" in
   run) pkgs=("${run[@]}") ;;
-  test) pkgs=("${run[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  package) pkgs=("${run[@]}" "${package[@]}") ;;
+  test) pkgs=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${pkgs[@]}"; do

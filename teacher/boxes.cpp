@@ -60,6 +60,16 @@ std::vector<Box> boxesFor(int record, int field)
     return boxes;
 }
 
+std::vector<Box> allBoxes()
+{
+    std::vector<Box> all;
+    for (int record : {data::kHeadingRecord, data::kFirstSolutionRecord})
+        for (int field = 1; field <= data::kPracticeFields; ++field)
+            for (const Box& b : boxesFor(record, field))
+                all.push_back(b);
+    return all;
+}
+
 // One form per kind of box, each on a window of the study windows' size that is shown to the
 // toolkit but never put on the screen, so that its boxes lay out their text as on screen.
 struct BoxMeter::Impl {
@@ -95,26 +105,31 @@ struct BoxMeter::Impl {
 BoxMeter::BoxMeter() : m_impl(std::make_unique<Impl>()) {}
 BoxMeter::~BoxMeter() = default;
 
-Fit BoxMeter::measure(const Box& box, const QString& text)
+namespace {
+
+// Code points in text, which a box shows at least a pixel apart when it shows them whole.
+qsizetype characters(QStringView text)
 {
-    Impl::Built& b = m_impl->buildFor(box.layout);
-    QWidget* w = b.form->widget("box");
-    // A one-line box is measured with its font and margins; only a multi-line box needs the text.
-    if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-            return Fit::LineHidden;
-        // QLineEdit keeps two pixels free on each side inside its text margins, and scrolls its
-        // text once the text, one pixel and the cursor do not fit in what is left.
-        const QMargins margins = line->textMargins();
-        const int cursor = line->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, line);
-        const int room = line->contentsRect().width() - margins.left() - margins.right() - 4;
-        const int needed = line->fontMetrics().horizontalAdvance(text) + 1 + cursor;
-        return needed <= room ? Fit::Whole : Fit::Cut;
-    }
-    auto* area = qobject_cast<QPlainTextEdit*>(w);
-    if (!area)
-        return Fit::Whole;
-    b.form->setText("box", text);
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// The first `count` UTF-16 units of text, not ending in half a surrogate pair.
+QStringView head(QStringView text, qsizetype count)
+{
+    if (count >= text.size())
+        return text;
+    if (count > 0 && text.at(count - 1).isHighSurrogate())
+        ++count;
+    return text.first(count);
+}
+
+} // namespace
+
+namespace {
+
+bool fitsLines(form::Form& form, QPlainTextEdit* area, const QString& text)
+{
+    form.setText("box", text);
     // A box shows as many lines as fit in its height, and at least its first line: a row box
     // one line high may clip the foot of its line, as the windows are laid out.
     const QTextDocument* doc = area->document();
@@ -128,9 +143,52 @@ Fit BoxMeter::measure(const Box& box, const QString& text)
             pitch = std::max(pitch, layout->lineAt(0).height());
     }
     const int room = pitch > 0 ? std::max(1, int(area->viewport()->height() / pitch)) : 1;
-    if (lines <= room)
+    return lines <= room;
+}
+
+} // namespace
+
+Fit BoxMeter::measure(const Box& box, const QString& text)
+{
+    Impl::Built& b = m_impl->buildFor(box.layout);
+    QWidget* w = b.form->widget("box");
+    const Fit over = box.layout.hasVScroll ? Fit::Scrolls : Fit::Cut;
+    // Every character a pupil can see takes a pixel or more, so a text with more characters
+    // than its box has pixels along its lines cannot show whole, and is not laid out at all:
+    // laying out one long unbroken word costs Qt more than its length.
+    const QRect inside = w->contentsRect();
+    const int lineHeight = std::max(1, w->fontMetrics().height());
+    // A one-line box is measured with its font and margins; only a multi-line box needs the text.
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+            return Fit::LineHidden;
+        if (characters(text) > inside.width())
+            return Fit::Cut;
+        m_laidOut += text.size();
+        // QLineEdit keeps two pixels free on each side inside its text margins, and scrolls its
+        // text once the text, one pixel and the cursor do not fit in what is left.
+        const QMargins margins = line->textMargins();
+        const int cursor = line->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, line);
+        const int room = inside.width() - margins.left() - margins.right() - 4;
+        const int needed = line->fontMetrics().horizontalAdvance(text) + 1 + cursor;
+        return needed <= room ? Fit::Whole : Fit::Cut;
+    }
+    auto* area = qobject_cast<QPlainTextEdit*>(w);
+    if (!area)
         return Fit::Whole;
-    return box.layout.hasVScroll ? Fit::Scrolls : Fit::Cut;
+    if (characters(text) > qint64(inside.width()) * (inside.height() / lineHeight + 1))
+        return over;
+    // Laid out from a short start, twice as long each time: a start that already needs more
+    // lines than the box shows settles it, so a long text that does not fit costs little more
+    // than what the box holds.
+    for (qsizetype count = 64;; count *= 2) {
+        const QStringView part = head(text, count);
+        m_laidOut += part.size();
+        if (!fitsLines(*b.form, area, part.toString()))
+            return over;
+        if (part.size() == text.size())
+            return Fit::Whole;
+    }
 }
 
 } // namespace teacher

@@ -21,6 +21,8 @@ struct Box {
 // The boxes record `record` field `field` is shown in: headings in record 1, the solutions in
 // the solution records; none for other records or for what no window shows.
 [[nodiscard]] std::vector<Box> boxesFor(int record, int field);
+// Every box, for setting all of them up at once.
+[[nodiscard]] std::vector<Box> allBoxes();
 
 enum class Fit {
     Whole,      // the text shows whole
@@ -39,10 +41,13 @@ public:
     BoxMeter& operator=(const BoxMeter&) = delete;
 
     [[nodiscard]] Fit measure(const Box& box, const QString& text);
+    // Characters laid out so far: what measuring has cost.
+    [[nodiscard]] qint64 laidOut() const { return m_laidOut; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    qint64 m_laidOut = 0;
 };
 
 } // namespace teacher

@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace teacher {
@@ -44,6 +45,7 @@ int CheckResult::completeRecords() const
     case data::StopReason::RecordCutShort:
     case data::StopReason::UnterminatedQuote:
     case data::StopReason::ReadError:
+    case data::StopReason::SizeLimit:
         break;
     }
     return std::max(0, report.records - 1);
@@ -77,41 +79,93 @@ namespace {
 
 constexpr qsizetype kSniff = 4096;
 
-// Lines and columns of byte offsets in the bytes the reader consumed. Lines end as the reader
-// ends them (CR LF, CR, LF); a column counts the decoded characters before it on its line.
+// Characters in bytes, as decoding them would count them, without holding their text: a line
+// can be as long as what the reader consumed. UTF-8 is decoded in pieces cut after an ASCII
+// byte, which ends any sequence; CP932 is walked the way the reader walks it.
+qint64 characterCount(QByteArrayView bytes, data::Encoding encoding)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qint64 count = 0;
+    if (encoding == data::Encoding::Cp932) {
+        for (qsizetype i = 0; i < n; ++count) {
+            const unsigned char b = p[i];
+            const bool pair = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < n &&
+                              p[i + 1] >= 0x40 && p[i + 1] <= 0xFC && p[i + 1] != 0x7F;
+            i += pair ? 2 : 1;
+        }
+        return count;
+    }
+    constexpr qsizetype kPiece = 64 * 1024;
+    for (qsizetype i = 0; i < n;) {
+        qsizetype end = std::min(n, i + kPiece);
+        while (end < n && p[end - 1] >= 0x80)
+            ++end;
+        const QString text = data::decodeText(bytes.sliced(i, end - i), encoding);
+        count +=
+            text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        i = end;
+    }
+    return count;
+}
+
+// Lines and columns of byte offsets in the bytes the reader consumed, found for all findings
+// at once in one pass, so that neither a table of every line nor a walk per finding grows with
+// the file. Lines end as the reader ends them (CR LF, CR, LF); a column counts the decoded
+// characters before it on its line.
 class Lines {
 public:
     Lines(const QByteArray& bytes, data::Encoding encoding, qint64 bodyStart)
-        : m_bytes(bytes), m_encoding(encoding)
+        : m_bytes(bytes), m_encoding(encoding), m_bodyStart(bodyStart)
     {
-        m_starts.push_back(bodyStart);
-        for (qsizetype i = bodyStart; i < bytes.size(); ++i) {
-            const char c = bytes.at(i);
-            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                ++i;
-            if (c == '\r' || c == '\n')
-                m_starts.push_back(i + 1);
-        }
     }
 
+    // The finding at `index` stands at `offset`, then `moreLines` further down; its column is
+    // `column` counted from its line's start when `fromLineStart`, else `column` past offset's.
     struct Place {
-        int line, column;
+        std::size_t index;
+        qint64 offset;
+        int moreLines = 0;
+        int column = 0;
+        bool fromLineStart = false;
     };
-    [[nodiscard]] Place at(qint64 offset) const
+    void add(const Place& p) { m_places.push_back(p); }
+
+    void resolve(std::vector<Finding>& findings)
     {
-        offset = std::clamp<qint64>(offset, m_starts.front(), m_bytes.size());
-        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
-        const qint64 start = *(it - 1);
-        const QString before =
-            data::decodeText(QByteArrayView(m_bytes).sliced(start, offset - start), m_encoding);
-        return {int(it - m_starts.begin()), int(before.toUcs4().size()) + 1};
+        for (Place& p : m_places)
+            p.offset = std::clamp<qint64>(p.offset, m_bodyStart, m_bytes.size());
+        std::stable_sort(m_places.begin(), m_places.end(),
+                         [](const Place& a, const Place& b) { return a.offset < b.offset; });
+        const char* d = m_bytes.constData();
+        const qint64 size = m_bytes.size();
+        qint64 pos = m_bodyStart;     // scanned up to here
+        qint64 counted = m_bodyStart; // characters counted up to here on the current line
+        qint64 line = 1, column = 0;
+        for (const Place& p : m_places) {
+            for (; pos < p.offset; ++pos) {
+                const bool ends =
+                    d[pos] == '\n' || (d[pos] == '\r' && (pos + 1 >= size || d[pos + 1] != '\n'));
+                if (ends) {
+                    ++line;
+                    column = 0;
+                    counted = pos + 1;
+                }
+            }
+            column += characterCount(QByteArrayView(m_bytes).sliced(counted, p.offset - counted), m_encoding);
+            counted = p.offset;
+            Finding& f = findings[p.index];
+            f.line = int(std::min<qint64>(line + p.moreLines, INT_MAX));
+            f.column = int(std::min<qint64>(p.fromLineStart ? p.column + 1 : column + 1 + p.column, INT_MAX));
+        }
+        m_places.clear();
     }
-    [[nodiscard]] int count() const { return int(m_starts.size()); }
 
 private:
     const QByteArray& m_bytes;
     data::Encoding m_encoding;
-    std::vector<qint64> m_starts;
+    qint64 m_bodyStart;
+    std::vector<Place> m_places;
 };
 
 // Encodings the program cannot read, when the bytes say so plainly.
@@ -175,9 +229,16 @@ public:
     void run()
     {
         encoding();
-        if (m_foreign)
-            return;
+        if (!m_foreign)
+            body();
+        m_lines.resolve(m_r.findings);
+    }
+
+private:
+    void body()
+    {
         undecodable();
+        quotes();
         fieldCounts();
         stopped();
         records();
@@ -186,7 +247,6 @@ public:
         hints();
     }
 
-private:
     const data::FieldPlace* place(int record, int field) const
     {
         for (const data::FieldPlace& p : m_r.places)
@@ -199,8 +259,8 @@ private:
 
     void add(Severity s, FindingKind k, qint64 offset, int record, int field, const QString& message)
     {
-        const Lines::Place at = m_lines.at(offset);
-        m_r.findings.push_back({s, k, at.line, at.column, record, field, message});
+        m_lines.add({m_r.findings.size(), offset});
+        m_r.findings.push_back({s, k, 0, 0, record, field, message});
     }
     void addAtCell(Severity s, FindingKind k, int record, int field, const QString& message, int charsIn = 0)
     {
@@ -209,19 +269,21 @@ private:
             m_r.findings.push_back({s, k, 0, 0, record, field, message});
             return;
         }
-        Lines::Place at = m_lines.at(textBegin(*p));
         // A character inside the cell: count on from the cell's start, over any line breaks in it.
+        Lines::Place at{m_r.findings.size(), textBegin(*p)};
         const QString text = m_table.cell(record, field).left(charsIn);
         const qsizetype lastBreak =
             std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r')));
         if (lastBreak >= 0) {
-            at.line += int(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
-                           text.count(QLatin1String("\r\n")));
-            at.column = int(text.sliced(lastBreak + 1).toUcs4().size()) + 1;
+            at.moreLines = int(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
+                               text.count(QLatin1String("\r\n")));
+            at.column = int(text.sliced(lastBreak + 1).toUcs4().size());
+            at.fromLineStart = true;
         } else {
-            at.column += int(text.toUcs4().size());
+            at.column = int(text.toUcs4().size());
         }
-        m_r.findings.push_back({s, k, at.line, at.column, record, field, message});
+        m_lines.add(at);
+        m_r.findings.push_back({s, k, 0, 0, record, field, message});
     }
 
     void encoding()
@@ -276,6 +338,39 @@ private:
         }
     }
 
+    // Quotes that a spreadsheet or a teacher typing by hand put where reading does not take them
+    // as meant: text after a closing quote is dropped, and a quote in a field without quotes is
+    // kept as it is, where other programs may start a quoted field at it.
+    void quotes()
+    {
+        for (const data::FieldPlace& p : m_r.places) {
+            if (p.dropped >= 0) {
+                QByteArrayView rest =
+                    QByteArrayView(m_r.bytes).sliced(p.dropped, std::max<qint64>(0, p.end - p.dropped));
+                while (!rest.isEmpty() && (rest.back() == ',' || rest.back() == '\r' || rest.back() == '\n' ||
+                                           rest.back() == ' ' || rest.back() == '\t'))
+                    rest.chop(1);
+                add(Severity::Error, FindingKind::TextDropped, p.dropped, p.record, p.field,
+                    QStringLiteral("%1の閉じる引用符（\"）の後ろにある「%2」は読まれず、消えてしまいます。"
+                                   "項目の中の引用符は \"\" と2つ重ねて書きます"
+                                   "（例: \"「\"\"水素\"\"」\" は「\"水素\"」と読まれます）。")
+                        .arg(cellName(m_table, p.record, p.field),
+                             data::decodeText(rest, m_r.report.encoding)));
+            }
+            if (!p.quoted) {
+                const qsizetype at = m_table.cell(p.record, p.field).indexOf(u'"');
+                if (at >= 0)
+                    addAtCell(Severity::Warning, FindingKind::StrayQuote, p.record, p.field,
+                              QStringLiteral("%1は引用符で囲まれていないのに、中に引用符（\"）があります。"
+                                             "このプログラムはそのまま読みますが、表計算ソフトでは読み方が"
+                                             "変わります。項目全体を \"…\" で囲み、中の \" は \"\" と書いて"
+                                             "ください（データ編集で保存すると、そう書き直されます）。")
+                                  .arg(cellName(m_table, p.record, p.field)),
+                              int(at));
+            }
+        }
+    }
+
     // Lines as the reader ends them: a field closed by a line end closes its line, so a line
     // break inside quotes does not count.
     void fieldCounts()
@@ -299,6 +394,23 @@ private:
             const Line& l = lines[k];
             return l.count == 1 && isBlankField(m_r.places[l.first]);
         });
+        // One cause for every line: an empty column after the last, as a spreadsheet saves a
+        // sheet with something once typed in its eleventh column. One finding, not one a line.
+        const std::size_t body = lines.size() - trailingBlanks;
+        bool emptyColumn = body >= 2;
+        for (std::size_t k = 0; k < body && emptyColumn; ++k) {
+            const Line& l = lines[k];
+            emptyColumn = l.closed && l.count == data::kFieldsPerRecord + 1 &&
+                          isBlankField(m_r.places[l.first + std::size_t(l.count) - 1]);
+        }
+        if (emptyColumn) {
+            const data::FieldPlace& p = m_r.places[lines.front().first + data::kFieldsPerRecord];
+            add(Severity::Error, FindingKind::FieldCount, p.begin - 1, 1, 0,
+                QStringLiteral("どの行も、終わりに空の項目（余分なカンマ）が1つあります。表計算ソフトで11列目"
+                               "に何かを入れて消した表を保存すると、こうなります。このままでは記録がずれて"
+                               "読まれます。データ編集の「記録」の「行ごとに読み直す」で直せます。"));
+            return;
+        }
         for (std::size_t k = 0; k + trailingBlanks < lines.size(); ++k) {
             const Line& l = lines[k];
             const bool last = k + 1 == lines.size();
@@ -401,6 +513,18 @@ private:
                     "読まれ、読み込みはそこで止まりました。"));
             return;
         }
+        case data::StopReason::SizeLimit: {
+            // Where it stopped is no help: the cause is the field that never ends, or the
+            // padding, before it.
+            const data::FieldPlace* p = place(rep.records, rep.fields);
+            add(Severity::Error, FindingKind::StoppedEarly, p ? p->begin : rep.byteOffset, rep.records,
+                rep.fields,
+                QStringLiteral("ファイルが大きすぎます。プログラムは %1 MB を読んだところで読み込みを止め、"
+                               "その先は読みません。ここから始まる項目がとても長いか、終わりのない項目"
+                               "（閉じられていない引用符（\"）など）です。")
+                    .arg(data::kMaxReadBytes / (1000 * 1000)));
+            return;
+        }
         case data::StopReason::RecordCutShort:
             break;
         }
@@ -457,11 +581,30 @@ private:
         }
         const qint64 end = m_r.bytes.size();
         // A record begun but cut short is the stop's to report.
-        for (int r = begun + 1; r <= data::kLastSolutionRecord; ++r) {
-            add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
-                r == data::kHeadingRecord
-                    ? QStringLiteral("見出しの記録（記録%1）がありません。").arg(r)
-                    : QStringLiteral("記録%1（%2）がありません。").arg(r).arg(expectedName(r)));
+        // The records there are have moved up: what is missing is the name no record has, not
+        // the name of the place left empty at the end.
+        if (begun < data::kHeadingRecord)
+            add(Severity::Error, FindingKind::MissingRecord, end, data::kHeadingRecord, 0,
+                QStringLiteral("見出しの記録（記録%1）がありません。").arg(data::kHeadingRecord));
+        if (begun < data::kLastSolutionRecord) {
+            QList<int> missing;
+            for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r) {
+                bool found = false;
+                for (int k = data::kFirstSolutionRecord; k <= begun && !found; ++k)
+                    found = m_table.cell(k, data::kNameField).trimmed() == expectedName(r);
+                if (!found)
+                    missing << r;
+            }
+            // Names no longer telling (all of them wrong), the places at the end are what is short.
+            const int places = data::kLastSolutionRecord - std::max(begun, data::kHeadingRecord);
+            if (int(missing.size()) > places)
+                missing = missing.mid(missing.size() - places);
+            for (int r : missing)
+                add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
+                    QStringLiteral("「%1」の記録がありません（記録%2に置く記録です）。"
+                                   "「記録」の「記録を名前の順に並べ直す」で、名前だけの記録を作れます。")
+                        .arg(expectedName(r))
+                        .arg(r));
         }
         for (int r = data::kHeadingRecord; r <= std::min(data::kLastSolutionRecord, complete); ++r)
             for (int f = r == data::kHeadingRecord ? data::kNameField : data::kNameField + 1;
@@ -511,6 +654,7 @@ private:
                     continue; // a name is checked against the answers, not measured
                 QStringList problems;
                 Severity worst = Severity::Information;
+                bool onlyLineBreaks = true;
                 for (const Box& box : boxesFor(r, f)) {
                     const Fit fit = meter.measure(box, text);
                     if (fit == Fit::Whole)
@@ -518,17 +662,21 @@ private:
                     QString where = QString::fromUtf8(box.where);
                     if (fit == Fit::Scrolls) {
                         problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
+                        onlyLineBreaks = false;
                     } else if (fit == Fit::LineHidden) {
                         problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
                         worst = Severity::Warning;
                     } else {
                         problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
                         worst = Severity::Warning;
+                        onlyLineBreaks = false;
                     }
                 }
                 if (!problems.isEmpty())
                     addAtCell(worst, FindingKind::TooLong, r, f,
-                              QStringLiteral("%1の文が長すぎます: %2。短くしてください。")
+                              (onlyLineBreaks
+                                   ? QStringLiteral("%1に改行があります: %2。改行を消してください。")
+                                   : QStringLiteral("%1の文が長すぎます: %2。短くしてください。"))
                                   .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
             }
         }

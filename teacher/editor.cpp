@@ -3,24 +3,38 @@
 #include "check.h"
 #include "writer.h"
 
+#include "help/helpbrowser.h"
+#include "help/helpwindow.h"
+#include "help/htmlhelp.h"
 #include "platform/msgbox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -56,12 +70,13 @@ private:
     QString m_before, m_after;
 };
 
-// The whole contents at once: the shipped contents put back.
+// The whole contents at once: the shipped contents put back, a record inserted, moved or
+// deleted, a paste, a repair.
 class ContentsCommand : public QUndoCommand {
 public:
-    ContentsCommand(Editor* editor, Editor::Contents before, Editor::Contents after)
-        : QUndoCommand(QStringLiteral("出荷時の内容に戻す")), m_editor(editor), m_before(std::move(before)),
-          m_after(std::move(after))
+    ContentsCommand(Editor* editor, Editor::Contents before, Editor::Contents after,
+                    const QString& text = QStringLiteral("出荷時の内容に戻す"))
+        : QUndoCommand(text), m_editor(editor), m_before(std::move(before)), m_after(std::move(after))
     {
     }
     void redo() override { m_editor->applyContents(m_after); }
@@ -94,9 +109,26 @@ public:
         const QString text = index.data(Qt::EditRole).toString();
         if (text.contains(u'\n') || text.contains(u'\r'))
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->installEventFilter(parent->window());
+        return editor;
     }
 };
+
+// Every box the editor shows is titled with its own name, not the pupils' program's.
+platform::Answer tell(const QString& text, platform::Buttons buttons = platform::Buttons::OkOnly,
+                      platform::Icon icon = platform::Icon::None)
+{
+    return platform::messageBox(text, buttons, icon, QStringLiteral("ミレトナ データ編集"));
+}
+
+// The grid's headings carry the record and field numbers the findings give.
+QString headingText(int field, const QString& heading)
+{
+    return heading.isEmpty() ? QStringLiteral("項目%1").arg(field)
+                             : QStringLiteral("項目%1 %2").arg(field).arg(heading);
+}
 
 QColor markOf(Severity s)
 {
@@ -107,9 +139,9 @@ QColor markOf(Severity s)
 // until the file is saved and read again.
 bool aboutTheFile(FindingKind k)
 {
-    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly ||
-           k == FindingKind::ForeignEncoding || k == FindingKind::BlankLinesAtEnd ||
-           k == FindingKind::CannotOpen;
+    return k == FindingKind::FieldCount || k == FindingKind::StoppedEarly || k == FindingKind::TextDropped ||
+           k == FindingKind::StrayQuote || k == FindingKind::ForeignEncoding ||
+           k == FindingKind::BlankLinesAtEnd || k == FindingKind::CannotOpen;
 }
 
 } // namespace
@@ -120,7 +152,8 @@ Editor::Editor(QWidget* parent)
       m_recheck(new QTimer(this))
 {
     setObjectName(QStringLiteral("miretonaData"));
-    resize(1180, 720);
+    // Fits a 1024 x 768 screen with the desktop's panel; the grid scrolls sideways.
+    resize(1000, 680);
 
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setWordWrap(true);
@@ -139,7 +172,7 @@ Editor::Editor(QWidget* parent)
     m_grid->horizontalHeader()->setSectionsClickable(true);
     // Rows two lines high: fitting each row to its contents costs a layout of every cell's text.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().lineSpacing() * 2 + 8);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
 
     m_list->setObjectName(QStringLiteral("findings"));
     m_list->setAccessibleName(QStringLiteral("見つかったこと"));
@@ -149,6 +182,8 @@ Editor::Editor(QWidget* parent)
     m_cellBox->setObjectName(QStringLiteral("cellBox"));
     m_cellBox->setAccessibleName(QStringLiteral("選んだ欄の内容"));
     m_cellBox->setTabChangesFocus(true);
+    m_cellBox->setUndoRedoEnabled(false); // the window's undo covers typing in the box
+    m_cellBox->installEventFilter(this);
     m_cellBox->setMaximumHeight(90);
 
     auto* findingsSide = new QWidget;
@@ -181,7 +216,14 @@ Editor::Editor(QWidget* parent)
     m_save->setShortcut(QKeySequence::Save);
     QAction* saveAsAction = file->addAction(QStringLiteral("別の場所に保存(&A)..."));
     saveAsAction->setObjectName(QStringLiteral("saveAs"));
-    saveAsAction->setShortcut(QKeySequence::SaveAs);
+    // The desktop's own Save As keys, where it has them, and Ctrl+Shift+S everywhere.
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (!saveAsKeys.contains(QKeySequence(QStringLiteral("Ctrl+Shift+S"))))
+        saveAsKeys << QKeySequence(QStringLiteral("Ctrl+Shift+S"));
+    saveAsAction->setShortcuts(saveAsKeys);
+    QAction* saveUtf8Action = file->addAction(QStringLiteral("UTF-8（BOM 付き）で保存(&U)"));
+    saveUtf8Action->setObjectName(QStringLiteral("saveUtf8"));
+    connect(saveUtf8Action, &QAction::triggered, this, &Editor::saveAsUtf8);
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("終了(&X)"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
@@ -196,6 +238,65 @@ Editor::Editor(QWidget* parent)
     edit->addSeparator();
     QAction* reset = edit->addAction(QStringLiteral("出荷時の内容に戻す(&R)..."));
     reset->setObjectName(QStringLiteral("reset"));
+    edit->addSeparator();
+    // Copy, paste and fill work on the grid's cells while the grid has the keyboard; in the
+    // cell box the keys copy and paste text as in any text box.
+    auto gridAction = [this, edit](const QString& text, const QString& name, const QKeySequence& keys) {
+        QAction* a = edit->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_grid->addAction(a);
+        return a;
+    };
+    QAction* copyAction =
+        gridAction(QStringLiteral("欄をコピー(&C)"), QStringLiteral("copyCells"), QKeySequence::Copy);
+    QAction* pasteAction =
+        gridAction(QStringLiteral("欄に貼り付け(&P)"), QStringLiteral("pasteCells"), QKeySequence::Paste);
+    QAction* fillAction = gridAction(QStringLiteral("上の欄を下へコピー(&D)"), QStringLiteral("fillDown"),
+                                     QKeySequence(QStringLiteral("Ctrl+D")));
+    QAction* replaceAction = edit->addAction(QStringLiteral("置換(&H)..."));
+    replaceAction->setObjectName(QStringLiteral("replace"));
+    replaceAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+
+    QMenu* recordMenu = menuBar()->addMenu(QStringLiteral("記録(&R)"));
+    auto recordAction = [this, recordMenu](const QString& text, const QString& name, const QKeySequence& keys,
+                                           auto what) {
+        QAction* a = recordMenu->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, [this, what] {
+            if (m_record >= kFirstRecordRow)
+                what(m_record);
+        });
+        return a;
+    };
+    recordAction(QStringLiteral("上に記録を挿入(&I)"), QStringLiteral("insertRecord"),
+                 QKeySequence(QStringLiteral("Ctrl+Shift+I")), [this](int r) { insertRecord(r); });
+    recordAction(QStringLiteral("記録を複製(&C)"), QStringLiteral("duplicateRecord"),
+                 QKeySequence(QStringLiteral("Ctrl+Shift+D")), [this](int r) { duplicateRecord(r); });
+    recordAction(QStringLiteral("記録を削除(&D)"), QStringLiteral("deleteRecord"),
+                 QKeySequence(QStringLiteral("Ctrl+Shift+Del")), [this](int r) { deleteRecord(r); });
+    recordAction(QStringLiteral("記録を上へ移動(&U)"), QStringLiteral("moveUp"),
+                 QKeySequence(QStringLiteral("Alt+Up")), [this](int r) { moveRecord(r, -1); });
+    recordAction(QStringLiteral("記録を下へ移動(&N)"), QStringLiteral("moveDown"),
+                 QKeySequence(QStringLiteral("Alt+Down")), [this](int r) { moveRecord(r, 1); });
+    recordMenu->addSeparator();
+    QAction* repairLinesAction = recordMenu->addAction(QStringLiteral("行ごとに読み直す(&L)..."));
+    repairLinesAction->setObjectName(QStringLiteral("repairLines"));
+    QAction* repairOrderAction = recordMenu->addAction(QStringLiteral("記録を名前の順に並べ直す(&O)..."));
+    repairOrderAction->setObjectName(QStringLiteral("repairOrder"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    QAction* helpAction = helpMenu->addAction(QStringLiteral("データファイルの書き方(&H)"));
+    helpAction->setObjectName(QStringLiteral("help"));
+    helpAction->setShortcut(QKeySequence::HelpContents);
+    connect(helpAction, &QAction::triggered, this, &Editor::showHelp);
+    connect(copyAction, &QAction::triggered, this, &Editor::copyCells);
+    connect(pasteAction, &QAction::triggered, this, &Editor::pasteCells);
+    connect(fillAction, &QAction::triggered, this, &Editor::fillDown);
+    connect(replaceAction, &QAction::triggered, this, &Editor::replaceChosen);
+    connect(repairLinesAction, &QAction::triggered, this, &Editor::repairLines);
+    connect(repairOrderAction, &QAction::triggered, this, &Editor::repairOrder);
 
     connect(open, &QAction::triggered, this, [this] {
         const QString path =
@@ -272,13 +373,8 @@ bool Editor::openFile(const QString& path)
     if (!result.opened) {
         banner = result.findings.empty() ? QString() : result.findings.front().message;
     } else if (m_readOnly) {
-        const QString real = QFileInfo(m_path).canonicalFilePath();
-        banner =
-            QStringLiteral(
-                "このファイル（%1）を書き換える権限がないので、読み取り専用で開きました。"
-                "変更を保存するには、管理者として開いてください（端末で「sudoedit %1」、"
-                "または「sudo miretona-data」）。変更を別のファイルに残すには「別の場所に保存」を使います。")
-                .arg(real);
+        banner = QStringLiteral("読み取り専用で開きました。") + whyNotReplaceable(m_path) +
+                 QStringLiteral("変更を別のファイルに残すには「別の場所に保存」を使います。");
     }
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
@@ -314,14 +410,15 @@ void Editor::fillGrid()
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
-        auto* item = new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("（項目%1）").arg(f) : heading);
+        auto* item = new QTableWidgetItem(headingText(f, heading));
         m_grid->setHorizontalHeaderItem(f - 1, item);
     }
     for (int r = kFirstRecordRow; r <= m_records; ++r) {
         const QString name = expectedName(r);
         m_grid->setVerticalHeaderItem(
             r - kFirstRecordRow,
-            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r) : name));
+            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r)
+                                                : QStringLiteral("記録%1 %2").arg(r).arg(name)));
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             m_grid->setItem(r - kFirstRecordRow, f - 1, new QTableWidgetItem(m_table.cell(r, f)));
     }
@@ -345,8 +442,7 @@ void Editor::applyCell(int record, int field, const QString& text)
     m_table.setCell(record, field, text);
     m_filling = true;
     if (record == 1)
-        m_grid->horizontalHeaderItem(field - 1)->setText(
-            text.isEmpty() ? QStringLiteral("（項目%1）").arg(field) : text);
+        m_grid->horizontalHeaderItem(field - 1)->setText(headingText(field, text));
     else if (QTableWidgetItem* item = m_grid->item(record - kFirstRecordRow, field - 1);
              item && item->text() != text)
         item->setText(text);
@@ -530,9 +626,8 @@ void Editor::updateTitle()
 bool Editor::save()
 {
     if (m_readOnly) {
-        platform::messageBox(
-            QStringLiteral("このファイルは書き換えられません。「別の場所に保存」で別のファイルに保存するか、"
-                           "管理者として開いてください。"));
+        tell(whyNotReplaceable(m_path) +
+             QStringLiteral("変更は「別の場所に保存」で別のファイルに保存できます。"));
         return false;
     }
     return writeTo(m_path, true);
@@ -557,37 +652,36 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
         QStringList why;
         for (const Refusal& r : w.refusals)
             why << r.message;
-        platform::messageBox(QStringLiteral("保存できません。何も書き込んでいません。\n\n") +
-                             why.join(QLatin1Char('\n')));
+        tell(QStringLiteral("保存できません。何も書き込んでいません。\n\n") + why.join(QLatin1Char('\n')));
         recheckNow();
         return false;
     }
     const bool lostTail =
         m_report.stop != data::StopReason::EndOfFile && m_report.stop != data::StopReason::NotOpened;
     if (replacingOpenFile && lostTail && !m_warnedLost) {
-        const platform::Answer answer = platform::messageBox(
+        const platform::Answer answer = tell(
             QStringLiteral(
                 "このファイルは読み込みが途中で止まっています。保存すると、プログラムが読まなかった部分は"
                 "なくなります（元の内容は %1.bak に残ります）。保存しますか？")
                 .arg(QFileInfo(path).fileName()),
-            platform::Buttons::YesNo, platform::Icon::Question);
+            platform::Buttons::YesNoDefaultNo, platform::Icon::Question);
         if (answer != platform::Answer::Yes)
             return false;
         m_warnedLost = true;
     }
     if (replacingOpenFile && stampOf(path) != m_stamp) {
-        const platform::Answer answer = platform::messageBox(
-            QStringLiteral(
-                "このファイルは開いた後に、ほかのプログラムで変更されています。上書きすると、その変更は"
-                "失われます（上書きする前の内容は %1.bak に残ります）。上書きしますか？")
-                .arg(QFileInfo(path).fileName()),
-            platform::Buttons::YesNo, platform::Icon::Question);
+        const platform::Answer answer =
+            tell(QStringLiteral(
+                     "このファイルは開いた後に、ほかのプログラムで変更されています。上書きすると、その変更は"
+                     "失われます（上書きする前の内容は %1.bak に残ります）。上書きしますか？")
+                     .arg(QFileInfo(path).fileName()),
+                 platform::Buttons::YesNoDefaultNo, platform::Icon::Question);
         if (answer != platform::Answer::Yes)
             return false;
     }
     const QString error = replaceFile(path, w.bytes);
     if (!error.isEmpty()) {
-        platform::messageBox(QStringLiteral("保存できませんでした: %1").arg(error));
+        tell(QStringLiteral("保存できませんでした: %1").arg(error));
         return false;
     }
     // Read back what was written: from now on this is the file, and its findings are the file's.
@@ -614,14 +708,13 @@ bool Editor::resetToShipped()
 {
     const CheckResult shipped = checkFile(shippedFile());
     if (!shipped.opened) {
-        platform::messageBox(
-            QStringLiteral("出荷時のデータファイル（%1）が見つかりません。").arg(shippedFile()));
+        tell(QStringLiteral("出荷時のデータファイル（%1）が見つかりません。").arg(shippedFile()));
         return false;
     }
-    const platform::Answer answer = platform::messageBox(
-        QStringLiteral("表の内容を、出荷時の内容に戻しますか？\n"
-                       "保存するまでファイルは変わりません。「元に戻す」で取り消せます。"),
-        platform::Buttons::YesNo, platform::Icon::Question);
+    const platform::Answer answer =
+        tell(QStringLiteral("表の内容を、出荷時の内容に戻しますか？\n"
+                            "保存するまでファイルは変わりません。「元に戻す」で取り消せます。"),
+             platform::Buttons::YesNo, platform::Icon::Question);
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
@@ -645,12 +738,489 @@ bool Editor::event(QEvent* event)
 void Editor::closeEvent(QCloseEvent* event)
 {
     if (isModified() &&
-        platform::messageBox(QStringLiteral("変更が保存されていません。保存しないで閉じますか？"),
-                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
+        tell(QStringLiteral("変更が保存されていません。保存しないで閉じますか？"),
+             platform::Buttons::YesNoDefaultNo, platform::Icon::Question) != platform::Answer::Yes) {
         event->ignore();
         return;
     }
     event->accept();
+}
+
+} // namespace teacher
+
+namespace teacher {
+
+namespace {
+
+// A record's cells in Contents: records 1 to 22, ten fields each.
+std::size_t at(int record, int field = 1)
+{
+    return std::size_t((record - 1) * data::kFieldsPerRecord + (field - 1));
+}
+
+void moveRecords(std::vector<QString>& cells, int from, int to)
+{
+    const auto begin = cells.begin() + std::ptrdiff_t(at(from));
+    if (from < to)
+        std::rotate(begin, begin + data::kFieldsPerRecord, cells.begin() + std::ptrdiff_t(at(to + 1)));
+    else
+        std::rotate(cells.begin() + std::ptrdiff_t(at(to)), begin, begin + data::kFieldsPerRecord);
+}
+
+} // namespace
+
+namespace {
+
+// Makes room for a record at `record` by bringing the empty last one up there; false when all
+// 22 are in use.
+bool makeRoom(std::vector<QString>& cells, int& records, int record)
+{
+    const int last = data::DataTable::kRecords;
+    bool lastEmpty = true;
+    for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+        lastEmpty = lastEmpty && cells[at(last, f)].isEmpty();
+    if (record > last || (records == last && !lastEmpty))
+        return false;
+    moveRecords(cells, last, record);
+    records = std::min(last, records + 1);
+    return true;
+}
+
+} // namespace
+
+bool Editor::insertRecord(int record)
+{
+    if (record < kFirstRecordRow || record > m_records + 1)
+        return false;
+    Contents after = contents();
+    if (!makeRoom(after.cells, after.records, record)) {
+        tell(QStringLiteral("記録は %1 個までです。先に要らない記録を削除してください。")
+                 .arg(data::DataTable::kRecords));
+        return false;
+    }
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の挿入")));
+    chooseCell(record, std::max(m_field, 1));
+    return true;
+}
+
+bool Editor::duplicateRecord(int record)
+{
+    if (record < kFirstRecordRow || record > m_records)
+        return false;
+    Contents after = contents();
+    if (!makeRoom(after.cells, after.records, record + 1)) {
+        tell(QStringLiteral("記録は %1 個までです。先に要らない記録を削除してください。")
+                 .arg(data::DataTable::kRecords));
+        return false;
+    }
+    for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+        after.cells[at(record + 1, f)] = after.cells[at(record, f)];
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の複製")));
+    return true;
+}
+
+bool Editor::deleteRecord(int record)
+{
+    if (record < kFirstRecordRow || record > m_records)
+        return false;
+    Contents after = contents();
+    moveRecords(after.cells, record, data::DataTable::kRecords);
+    for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+        after.cells[at(data::DataTable::kRecords, f)].clear();
+    after.records = std::max(data::kLastSolutionRecord, after.records - 1);
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の削除")));
+    chooseCell(std::min(record, m_records), std::max(m_field, 1));
+    return true;
+}
+
+bool Editor::moveRecord(int record, int by)
+{
+    const int to = record + by;
+    if (record < kFirstRecordRow || record > m_records || to < kFirstRecordRow || to > m_records || by == 0)
+        return false;
+    Contents after = contents();
+    moveRecords(after.cells, record, to);
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の移動")));
+    m_grid->setCurrentCell(to - kFirstRecordRow, std::max(m_field, 1) - 1);
+    chooseCell(to, std::max(m_field, 1));
+    return true;
+}
+
+int Editor::replaceEverywhere(const QString& from, const QString& to)
+{
+    if (from.isEmpty())
+        return 0;
+    Contents after = contents();
+    int count = 0;
+    for (int r = 1; r <= m_records; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
+            QString& cell = after.cells[at(r, f)];
+            const int here = int(cell.count(from));
+            if (here) {
+                count += here;
+                cell.replace(from, to);
+            }
+        }
+    if (count)
+        m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("置換")));
+    statusBar()->showMessage(QStringLiteral("%1 か所を置き換えました。").arg(count));
+    return count;
+}
+
+void Editor::replaceChosen()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("置換 - ミレトナ データ編集"));
+    auto* from = new QLineEdit;
+    from->setAccessibleName(QStringLiteral("探す文字"));
+    auto* to = new QLineEdit;
+    to->setAccessibleName(QStringLiteral("置き換える文字"));
+    // The first character a save refused is the likely one to look for.
+    for (const Finding& f : m_findings)
+        if (f.kind == FindingKind::Unwritable && f.record >= 1 && f.field >= 1) {
+            const QString refused =
+                f.message.section(QStringLiteral("「"), 1).section(QStringLiteral("」"), 0, 0);
+            if (!refused.isEmpty())
+                from->setText(refused);
+            break;
+        }
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("探す文字(&F):"), from);
+    form->addRow(QStringLiteral("置き換える文字(&R):"), to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("すべて置換"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(
+        QStringLiteral("ファイル全体（見出しも含めて）で置き換えます。「元に戻す」で取り消せます。")));
+    layout->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted)
+        replaceEverywhere(from->text(), to->text());
+}
+
+bool Editor::saveAsUtf8()
+{
+    if (m_readOnly)
+        return save(); // which says why not
+    const data::Encoding was = m_encoding;
+    m_encoding = data::Encoding::Utf8;
+    if (writeTo(m_path, true))
+        return true;
+    m_encoding = was;
+    return false;
+}
+
+QList<QPair<int, int>> Editor::selectedCells() const
+{
+    QList<QPair<int, int>> cells;
+    for (const QTableWidgetSelectionRange& range : m_grid->selectedRanges())
+        for (int row = range.topRow(); row <= range.bottomRow(); ++row)
+            for (int column = range.leftColumn(); column <= range.rightColumn(); ++column)
+                cells.append({row + kFirstRecordRow, column + 1});
+    std::sort(cells.begin(), cells.end());
+    if (cells.isEmpty() && m_record >= 1 && m_field >= 1)
+        cells.append({m_record, m_field});
+    return cells;
+}
+
+void Editor::copyCells()
+{
+    const QList<QPair<int, int>> cells = selectedCells();
+    if (cells.isEmpty())
+        return;
+    // Tab-separated, a cell with a tab, a line break or a quote in quotes with its quotes
+    // doubled: what spreadsheet programs put on the clipboard and take from it.
+    QString text;
+    int row = cells.front().first;
+    bool first = true;
+    for (const auto& [record, field] : cells) {
+        if (record != row) {
+            text += QLatin1String("\r\n");
+            row = record;
+            first = true;
+        }
+        if (!first)
+            text += QLatin1Char('\t');
+        first = false;
+        QString cell = m_table.cell(record, field);
+        if (cell.contains(u'\t') || cell.contains(u'\n') || cell.contains(u'\r') || cell.contains(u'"'))
+            cell = QLatin1Char('"') + cell.replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                   QLatin1Char('"');
+        text += cell;
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+namespace {
+
+// Rows of cells from tab-separated text, quotes as spreadsheets write them.
+QList<QStringList> tabSeparated(const QString& text)
+{
+    QList<QStringList> rows{QStringList{QString()}};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"' && rows.back().back().isEmpty()) {
+            qsizetype j = i + 1;
+            QString cell;
+            for (; j < text.size(); ++j) {
+                if (text.at(j) == u'"') {
+                    if (j + 1 < text.size() && text.at(j + 1) == u'"') {
+                        cell += u'"';
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                cell += text.at(j);
+            }
+            rows.back().back() = cell;
+            i = j;
+        } else if (c == u'\t') {
+            rows.back().append(QString());
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            rows.append(QStringList{QString()});
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.size() > 1 && rows.back() == QStringList{QString()})
+        rows.removeLast(); // the line end after the last row
+    return rows;
+}
+
+} // namespace
+
+void Editor::pasteCells()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty() || m_record < 1 || m_field < 1)
+        return;
+    const QList<QStringList> rows = tabSeparated(text);
+    Contents after = contents();
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        for (qsizetype f = 0; f < rows[r].size(); ++f) {
+            const int record = m_record + int(r), field = m_field + int(f);
+            if (record <= m_records && field <= data::kFieldsPerRecord)
+                after.cells[at(record, field)] =
+                    QString(rows[r][f])
+                        .replace(QRegularExpression(QStringLiteral("\r?\n")), QStringLiteral("\r\n"));
+        }
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("貼り付け")));
+}
+
+void Editor::fillDown()
+{
+    const QList<QPair<int, int>> cells = selectedCells();
+    if (cells.size() < 2)
+        return;
+    const int top = cells.front().first;
+    Contents after = contents();
+    for (const auto& [record, field] : cells)
+        after.cells[at(record, field)] = m_table.cell(top, field);
+    m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("下へコピー")));
+}
+
+bool Editor::applyRepair(const Contents& after, const QString& what, const QStringList& changes)
+{
+    if (changes.isEmpty()) {
+        tell(QStringLiteral("%1で直すところは見つかりませんでした。").arg(what));
+        return false;
+    }
+    QString preview = QStringLiteral("「%1」で、次のように直します。\n\n").arg(what);
+    preview += changes.mid(0, 12).join(QLatin1Char('\n'));
+    if (changes.size() > 12)
+        preview += QStringLiteral("\n（ほか %1 件）").arg(changes.size() - 12);
+    preview +=
+        QStringLiteral("\n\n直しますか？ 保存するまでファイルは変わりません。「元に戻す」で取り消せます。");
+    if (tell(preview, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
+        return false;
+    m_undo->push(new ContentsCommand(this, contents(), after, what));
+    // The structure the file's findings were about is gone with the repair.
+    std::erase_if(m_fileFindings, [](const Finding& f) { return aboutTheFile(f.kind); });
+    recheckNow();
+    return true;
+}
+
+bool Editor::repairLines()
+{
+    QBuffer file(&m_fileBytes);
+    file.open(QIODevice::ReadOnly);
+    const CheckResult read = checkDevice(file, Measure::Skip);
+    struct Field {
+        QString text;
+        bool quoted;
+    };
+    std::vector<std::vector<Field>> lines(1);
+    for (const data::FieldPlace& p : read.places) {
+        lines.back().push_back({read.table->cell(p.record, p.field), p.quoted});
+        if (p.endsLine)
+            lines.emplace_back();
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    QStringList changes;
+    std::vector<std::vector<Field>> records;
+    const int n = data::kFieldsPerRecord;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::vector<Field> line = lines[k];
+        const int number = int(k) + 1;
+        if (line.size() == 1 && !line.front().quoted && line.front().text.trimmed().isEmpty()) {
+            changes << QStringLiteral("%1行目: 空の行を除きます。").arg(number);
+            continue;
+        }
+        if (line.size() > std::size_t(n) && !line.back().quoted && line.back().text.isEmpty()) {
+            while (line.size() > std::size_t(n) && !line.back().quoted && line.back().text.isEmpty())
+                line.pop_back();
+            changes << QStringLiteral("%1行目: 行の終わりの空の項目（余分なカンマ）を除きます。").arg(number);
+        }
+        // A line end inside a field not in quotes splits one record over two lines.
+        while (line.size() < std::size_t(n) && k + 1 < lines.size() &&
+               line.size() + lines[k + 1].size() == std::size_t(n + 1)) {
+            ++k;
+            line.back().text += QLatin1String("\r\n") + lines[k].front().text;
+            line.insert(line.end(), lines[k].begin() + 1, lines[k].end());
+            changes << QStringLiteral("%1行目と%2行目: 項目の中の改行で分かれた1つの記録をつなぎます。")
+                           .arg(number)
+                           .arg(k + 1);
+        }
+        // Two fields run together where a comma went missing between their quotes: "a""b".
+        for (std::size_t i = 0; line.size() < std::size_t(n) && i < line.size(); ++i) {
+            const qsizetype quote = line[i].quoted ? line[i].text.indexOf(u'"') : -1;
+            if (quote < 0)
+                continue;
+            const QString rest = line[i].text.mid(quote + 1);
+            changes << QStringLiteral("%1行目: 「%2」を、抜けていたカンマの所で「%3」と「%4」に分けます。")
+                           .arg(number)
+                           .arg(line[i].text, line[i].text.left(quote), rest);
+            line[i].text.truncate(quote);
+            line.insert(line.begin() + std::ptrdiff_t(i) + 1, Field{rest, true});
+        }
+        if (line.size() < std::size_t(n)) {
+            changes << QStringLiteral("%1行目: 項目が %2 個しかないので、終わりに空の項目を足します"
+                                      "（足りない項目がどこかは、表で確かめてください）。")
+                           .arg(number)
+                           .arg(line.size());
+            line.resize(std::size_t(n), Field{QString(), true});
+        }
+        // A comma in a field not in quotes splits it: the two halves are side by side, unquoted.
+        while (line.size() > std::size_t(n)) {
+            std::size_t i = 1;
+            while (i + 1 < line.size() && (line[i].quoted || line[i + 1].quoted))
+                ++i;
+            if (i + 1 >= line.size())
+                i = std::size_t(n) - 1;
+            changes << QStringLiteral("%1行目: 「%2」と「%3」を、カンマを含む1つの項目に戻します。")
+                           .arg(number)
+                           .arg(line[i].text, line[i + 1].text);
+            line[i].text += QLatin1Char(',') + line[i + 1].text;
+            line.erase(line.begin() + std::ptrdiff_t(i) + 1);
+        }
+        records.push_back(std::move(line));
+    }
+    if (records.size() > std::size_t(data::DataTable::kRecords)) {
+        changes << QStringLiteral("記録%1から後は、プログラムが読まないので除きます。")
+                       .arg(data::DataTable::kRecords + 1);
+        records.resize(std::size_t(data::DataTable::kRecords));
+    }
+    Contents after;
+    after.cells.resize(at(data::DataTable::kRecords + 1));
+    after.records = std::clamp(int(records.size()), data::kLastSolutionRecord, data::DataTable::kRecords);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        for (int f = 0; f < n; ++f)
+            after.cells[at(int(r) + 1, f + 1)] = records[r][std::size_t(f)].text;
+    return applyRepair(after, QStringLiteral("行ごとに読み直す"), changes);
+}
+
+bool Editor::repairOrder()
+{
+    const Contents before = contents();
+    Contents after;
+    after.cells.resize(before.cells.size());
+    std::copy_n(before.cells.begin(), data::kFieldsPerRecord, after.cells.begin());
+    std::vector<bool> used(std::size_t(m_records + 1), false);
+    QStringList changes;
+    auto name = [&](int r) { return QString(before.cells[at(r)]).remove(QChar(0x3000)).trimmed(); };
+    for (int place = data::kFirstSolutionRecord; place <= data::kLastSolutionRecord; ++place) {
+        const QString want = expectedName(place);
+        int found = 0;
+        for (int r = data::kFirstSolutionRecord; r <= m_records && !found; ++r)
+            if (!used[std::size_t(r)] && name(r) == want)
+                found = r;
+        if (found) {
+            used[std::size_t(found)] = true;
+            std::copy_n(before.cells.begin() + std::ptrdiff_t(at(found)), data::kFieldsPerRecord,
+                        after.cells.begin() + std::ptrdiff_t(at(place)));
+            after.cells[at(place)] = want;
+            if (found != place)
+                changes
+                    << QStringLiteral("「%1」を記録%2から記録%3へ移します。").arg(want).arg(found).arg(place);
+        } else {
+            after.cells[at(place)] = want;
+            changes << QStringLiteral("「%1」の記録がないので、記録%2に名前だけの記録を作ります"
+                                      "（ほかの項目を書き込んでください）。")
+                           .arg(want)
+                           .arg(place);
+        }
+    }
+    int next = data::kLastSolutionRecord + 1;
+    for (int r = data::kFirstSolutionRecord; r <= m_records; ++r) {
+        if (used[std::size_t(r)])
+            continue;
+        bool empty = true;
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+            empty = empty && before.cells[at(r, f)].trimmed().isEmpty();
+        if (empty)
+            continue;
+        const QString own = name(r);
+        if (std::any_of(std::begin(data::kSolutionNames), std::end(data::kSolutionNames),
+                        [&](const char* n) { return own == QString::fromUtf8(n); })) {
+            changes << QStringLiteral("記録%1の「%2」は2つ目なので除きます。").arg(r).arg(name(r));
+            continue;
+        }
+        std::copy_n(before.cells.begin() + std::ptrdiff_t(at(r)), data::kFieldsPerRecord,
+                    after.cells.begin() + std::ptrdiff_t(at(next)));
+        if (r != next)
+            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録%4から後は表示されません）。")
+                           .arg(QString::number(r), name(r), QString::number(next),
+                                QString::number(data::kLastSolutionRecord + 1));
+        ++next;
+    }
+    after.records = std::max(data::kLastSolutionRecord, next - 1);
+    return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
+}
+
+QWidget* Editor::showHelp()
+{
+    // The pupils' help file, which lies beside this program, has the teachers' page.
+    auto* window = static_cast<QWidget*>(
+        HtmlHelpA(this, QCoreApplication::applicationDirPath() + QStringLiteral("/miretona.chm"),
+                  help::kDisplayTopic, 0));
+    if (auto* helpWindow = qobject_cast<help::HelpWindow*>(window))
+        for (QTreeWidgetItemIterator it(helpWindow->contents()); *it; ++it) {
+            const QUrl url = (*it)->data(0, Qt::UserRole).toUrl();
+            if (url.path().endsWith(QLatin1String("/teacher.html"))) {
+                helpWindow->browser()->openLink(url);
+                break;
+            }
+        }
+    return window;
+}
+
+bool Editor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Undo and redo are the window's, wherever the keyboard is: the cell box's own would undo
+    // its typing only, and a grid edit not at all.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace teacher

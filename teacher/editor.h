@@ -44,6 +44,30 @@ public:
     bool resetToShipped();
     void setCell(int record, int field, const QString& text);
 
+    // Record repairs, each one step to undo. Records are 2 to records(); the heading stays.
+    bool insertRecord(int record);    // an empty record at `record`, the rest one down
+    bool duplicateRecord(int record); // a copy of it just below
+    bool deleteRecord(int record);    // the rest one up
+    bool moveRecord(int record, int by);
+    // Every occurrence of `from` in every cell replaced by `to`; how many were.
+    int replaceEverywhere(const QString& from, const QString& to);
+    // Saves the open file in UTF-8 with a byte-order mark from now on.
+    bool saveAsUtf8();
+    // Copies the selected cells as tab-separated text, as spreadsheets take them; pastes such
+    // text from the current cell on; fills the selection with its top row.
+    void copyCells();
+    void pasteCells();
+    void fillDown();
+    // The one-step repairs for what the check found about the file's structure, shown first.
+    // Lines: each line of the file read as one record again (blank lines and empty columns at
+    // the ends dropped, a comma that went missing or too many put right where the line tells
+    // where). Order: records 2 to 8 put in their places by name, doubles taken out, a missing
+    // one made with its name. Both false when there is nothing to repair or it was declined.
+    bool repairLines();
+    bool repairOrder();
+    // Opens the help page on the data file; the help window, or null when none could be shown.
+    QWidget* showHelp();
+
     [[nodiscard]] QString cell(int record, int field) const;
     [[nodiscard]] int records() const { return m_records; }
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
@@ -82,6 +106,10 @@ private:
     void updateTitle();
     bool writeTo(const QString& path, bool replacingOpenFile);
     void saveAsChosen();
+    void replaceChosen();
+    bool applyRepair(const Contents& after, const QString& what, const QStringList& changes);
+    [[nodiscard]] QList<QPair<int, int>> selectedCells() const; // records and fields
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     data::DataTable m_table;
     int m_records = 0;

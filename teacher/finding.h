@@ -15,6 +15,8 @@ enum class FindingKind {
     Undecodable,     // bytes that do not decode in the encoding taken
     StoppedEarly,    // reading ended before the file did, or inside a record
     FieldCount,      // a line whose field count is not ten
+    TextDropped,     // text after a field's closing quote, which reading drops
+    StrayQuote,      // a quote inside a field not in quotes, kept as it is but read otherwise elsewhere
     WrongName,       // a solution record's field 1 is not the name its place requires
     MissingRecord,   // one of records 1 to 8 is not in the file
     EmptyField,      // a heading or property field holds nothing

@@ -20,6 +20,9 @@ struct FileStamp {
 // Whether the file at path can be replaced by this user: the file's folder must take a new
 // file and a rename, and an existing file must be writable.
 [[nodiscard]] bool canReplace(const QString& path);
+// Why the file at path cannot be replaced, in Japanese, and what to do about it; empty when it
+// can. The group named is the one that owns the file's folder, when only its members may write.
+[[nodiscard]] QString whyNotReplaceable(const QString& path);
 
 // Replaces the file at path (through any symbolic link, so an installed link keeps pointing at
 // its file) by `bytes` without ever leaving it half written: the new contents go to a temporary

@@ -7,6 +7,19 @@
 namespace teacher {
 namespace {
 
+struct LookAlike {
+    char32_t from, to;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0x301C, 0xFF5E}, // WAVE DASH as FULLWIDTH TILDE, 0x8160
+    {0x2016, 0x2225}, // DOUBLE VERTICAL LINE as PARALLEL TO, 0x8161
+    {0x2212, 0xFF0D}, // MINUS SIGN as FULLWIDTH HYPHEN-MINUS, 0x817C
+    {0x00A2, 0xFFE0}, // CENT SIGN, 0x8191
+    {0x00A3, 0xFFE1}, // POUND SIGN, 0x8192
+    {0x00AC, 0xFFE2}, // NOT SIGN, 0x81CA
+    {0x2014, 0x2015}, // EM DASH as HORIZONTAL BAR, 0x815C
+};
+
 // Characters to CP932 bytes, built from the reader's own decoding so that whatever is written
 // reads back as the same character. Where several byte pairs stand for one character, the
 // pair Windows writes wins: JIS X 0208 and NEC row 13 before the IBM extensions (FA-FC), and
@@ -32,6 +45,11 @@ const QHash<char32_t, QByteArray>& cp932Bytes()
         add(0xFA, 0xFC);
         add(0xED, 0xEE);
         add(0xEF, 0xF9); // the user-defined area
+        // Characters that look like ones in the code page and that other systems' input methods
+        // and converters give for them (〜 for ～, − for －, ...): written as Windows writes them,
+        // read back as the code page's own.
+        for (const LookAlike& l : kLookAlikes)
+            m.insert(l.from, m.value(l.to));
         return m;
     }();
     return map;
@@ -78,9 +96,19 @@ QByteArray encode(const QString& text, data::Encoding encoding, char32_t& bad)
     return out;
 }
 
-[[nodiscard]] bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
 } // namespace
+
+QString asRead(const QString& text, data::Encoding encoding)
+{
+    if (encoding == data::Encoding::Utf8)
+        return text;
+    QString out = text;
+    for (QChar& c : out)
+        for (const LookAlike& l : kLookAlikes)
+            if (c.unicode() == l.from)
+                c = QChar(char16_t(l.to));
+    return out;
+}
 
 Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding)
 {
@@ -95,32 +123,22 @@ Written writeRecords(const data::DataTable& table, int records, data::Encoding e
             if (bad) {
                 w.refusals.push_back(
                     {r, f, bad,
-                     QStringLiteral("%1の%2は %3 では書けません。ほかの文字に置き換えてください。")
-                         .arg(cellName(table, r, f), describe(bad),
-                              encoding == data::Encoding::Utf8 ? QStringLiteral("UTF-8")
-                                                               : QStringLiteral("Shift_JIS"))});
+                     encoding == data::Encoding::Utf8
+                         ? QStringLiteral("%1の%2は UTF-8 では書けません（文字の半分だけが残っています）。"
+                                          "消すか、ほかの文字に置き換えてください。")
+                               .arg(cellName(table, r, f), describe(bad))
+                         : QStringLiteral(
+                               "%1の%2は Shift_JIS では書けません。「編集」の「置換」でファイル全体の"
+                               "%2をほかの文字に置き換えるか、「ファイル」の「UTF-8（BOM 付き）で保存」"
+                               "で保存してください（プログラムは UTF-8 のファイルも読めます）。")
+                               .arg(cellName(table, r, f), describe(bad))});
                 continue;
             }
-            // Every byte between two quotes is the field's, but a quote ends it: the reader has
-            // no escape for a quote inside quotes. A text with a quote can still go unquoted
-            // when nothing in it needs quoting.
-            if (text.contains(u'"')) {
-                const bool plain = !text.contains(u',') && !text.contains(u'\r') && !text.contains(u'\n') &&
-                                   !isBlank(text.front()) && !isBlank(text.back()) && text.front() != u'"';
-                if (!plain) {
-                    w.refusals.push_back(
-                        {r, f, U'"',
-                         QStringLiteral("%1の「\"」は、カンマや改行と同じ項目や、項目の始めには書けません。"
-                                        "「＂」か「”」に置き換えてください。")
-                             .arg(cellName(table, r, f))});
-                    continue;
-                }
-                w.bytes += bytes;
-            } else {
-                w.bytes += '"' + bytes + '"';
-            }
-            // What the program will read back must be the cell itself.
-            if (data::decodeText(bytes, encoding) != text) {
+            // Every byte between two quotes is the field's; a quote inside is written twice, as
+            // the reader and spreadsheet programs take it.
+            w.bytes += '"' + QByteArray(bytes).replace('"', "\"\"") + '"';
+            // What the program will read back must be the cell itself, look-alikes apart.
+            if (data::decodeText(bytes, encoding) != asRead(text, encoding)) {
                 w.refusals.push_back(
                     {r, f, 0,
                      QStringLiteral("%1には、このファイルに書くと別の文字として読まれる文字があります。")

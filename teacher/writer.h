@@ -24,9 +24,15 @@ struct Written {
 };
 
 // Records 1 to `records` of the table as a data file: ten fields a line, CR LF, every field in
-// double quotes, so that no comma or line break in a cell can shift anything. UTF-8 files get
+// double quotes (a quote inside written twice), so that no comma, quote or line break in a cell
+// can shift anything. UTF-8 files get
 // a byte-order mark, which the reader takes as certain. Each field is read back with the
 // program's own decoding before it is accepted.
+// The text the program reads back from a cell written in this encoding: in Shift_JIS, the
+// look-alikes of the code page's characters (〜 U+301C, ‖, −, ¢, £, ¬, —) become the code page's
+// own (～ U+FF5E, ∥, －, ￠, ￡, ￢, ―), which look the same.
+[[nodiscard]] QString asRead(const QString& text, data::Encoding encoding);
+
 [[nodiscard]] Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding);
 
 } // namespace teacher

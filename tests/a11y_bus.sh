@@ -42,6 +42,9 @@ dbus-run-session -- bash -euo pipefail -c '
   status=0
   /usr/bin/python3 "$1/a11y_client.py" "$2" || status=$?
   kill $program 2>/dev/null || true
+  # Bounded: a program that does not end on the signal is killed rather than waited for.
+  for _ in $(seq 50); do kill -0 $program 2>/dev/null || break; sleep 0.1; done
+  kill -9 $program 2>/dev/null || true
   wait $program 2>/dev/null || true
   [ $status -eq 0 ] || exit $status
   echo "a11y: the in-process accessibility test with the bus up"

@@ -3,6 +3,10 @@
 # designed positions (xdotool) and screenshots read back by pixel colour.
 # Usage: tests/e2e.sh <build folder> [folder for the screenshots]
 set -euo pipefail
+# xdotool matches titles in the character type's encoding, so the run takes a UTF-8 one
+# whatever the machine has (a fresh system has no locale at all).
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 mkdir -p "$shots"
@@ -60,6 +64,15 @@ gone() { # title: waits until no visible window has it
   done
   return 1
 }
+# ended PID [SECONDS]: waits up to SECONDS (5) for the process to end, and returns its status;
+# 124 when it still runs, so that no step waits for ever on a program that hangs.
+ended() {
+  for _ in $(seq $((${2:-5} * 10))); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+    sleep 0.1
+  done
+  return 124
+}
 tw() { echo $(( ($1 + 7) / 15 )); } # twips to pixels
 # A constant of the program's, read from the header that defines it.
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,7 +96,8 @@ if ! main=$(window "ミレトナ"); then
   # beside it: Qt found no server although Xvfb had said it was ready. The program then says
   # so and ends with 1, which is what it must do without a display; that start is retried once,
   # and said so, rather than failing the run on the test server's account.
-  wait "${pids[-1]}" && rc=0 || rc=$?
+  ended "${pids[-1]}" && rc=0 || rc=$?
+  [ "$rc" -ne 124 ] || fail "no window titled ミレトナ appeared, and the program still runs: $(cat "$work/start.err")"
   grep -q 'ディスプレイ' "$work/start.err" && [ "$rc" -eq 1 ] || fail "the main window did not appear"
   step "start again: the first start met no display ($(cat "$work/start.err"))"
   "$prefix/bin/miretona" &
@@ -177,4 +191,14 @@ read -r cid _ <<<"$confirm"
 xdotool key Return
 for _ in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "${pids[0]}" 2>/dev/null || fail "Yes did not end the program"
+
+step "the title with no locale at all, as on a fresh system"
+env -u LANG -u LANGUAGE LC_ALL=C "$prefix/bin/miretona" 2>"$work/c.err" &
+pids+=($!)
+bare=$(window "ミレトナ") || fail "with no locale, no window titled ミレトナ appeared: $(cat "$work/c.err")"
+read -r cid _ <<<"$bare"
+xprop -id "$cid" WM_NAME _NET_WM_NAME | grep -q '^_NET_WM_NAME(UTF8_STRING) = "ミレトナ"$' ||
+  fail "with no locale, the window's UTF-8 title is not ミレトナ: $(xprop -id "$cid" WM_NAME _NET_WM_NAME)"
+kill "${pids[-1]}"
+ended "${pids[-1]}" || true
 step "all passed"

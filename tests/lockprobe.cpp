@@ -1,8 +1,8 @@
 // Takes the single-copy lock the way the program does and says whether it got it:
-// "run" or "refused". With "wait" it first waits for a line on stdin, so that a test can
-// release many probes at the same instant. "--roots=<folder>" moves /run/user and /tmp into
-// that folder, so that no probe touches the real user's runtime folder. A winner holds the
-// lock until stdin closes.
+// "run", "refused", or "unchecked" when it runs with nowhere private to lock in. With "wait" it first waits
+// for a line on stdin, so that a test can release many probes at the same instant. "--roots=<folder>" moves
+// /run/user and /tmp into that folder, so that no probe touches the real user's runtime folder. A winner
+// holds the lock until stdin closes.
 #include "platform/singleinstance.h"
 
 #include <cstdio>
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
         return 2;
     platform::SingleInstance lock(platform::SingleInstance::placeFromEnvironment(roots));
     const bool won = lock.acquire();
-    std::puts(won ? "run" : "refused");
+    std::puts(!won ? "refused" : lock.unchecked() ? "unchecked" : "run");
     std::fflush(stdout);
     if (won)
         while (std::fgets(line, sizeof line, stdin)) {

@@ -51,15 +51,31 @@ grep -qx 'Name=ミレトナ' "$out/entry" || fail "desktop entry's name"
 grep -q '^Categories=.*Education;.*Science;' "$out/entry" || fail "desktop entry's categories"
 
 # --- What teachers edit: conffiles under /etc, linked from the program's folder ---
-for f in ./etc/miretona/miretonadata.csv ./etc/miretona/atari.wav ./etc/miretona/hazure.wav \
+for f in ./etc/miretona/atari.wav ./etc/miretona/hazure.wav \
          ./usr/share/miretona/miretonadata.csv ./usr/lib/miretona/miretona-data ./usr/bin/miretona-data \
-         ./usr/share/applications/miretona-data.desktop ./usr/share/man/man1/miretona-data.1.gz; do
+         ./usr/share/applications/miretona-data.desktop ./usr/share/man/man1/miretona-data.1.gz \
+         ./usr/share/man/ja/man1/miretona-data.1.gz; do
   grep -qx -- "$f" <<<"$files" || fail "$f is not in the package"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$out/conffiles"
-for f in miretonadata.csv atari.wav hazure.wav; do
+for f in atari.wav hazure.wav; do
   grep -qx "/etc/miretona/$f" "$out/conffiles" || fail "/etc/miretona/$f is not a conffile"
+done
+for f in miretonadata.csv atari.wav hazure.wav; do
   grep -q " ./usr/lib/miretona/$f -> /etc/miretona/$f\$" <<<"$listing" || fail "program folder's $f is no link to /etc"
+done
+# The data file is the maintainer scripts' to make and keep, never a conffile dpkg asks about.
+! grep -qx ./etc/miretona/miretonadata.csv <<<"$files" || fail "the data file is shipped in /etc"
+! grep -q miretonadata "$out/conffiles" || fail "the data file is a conffile"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./postinst || fail "no postinst"
+# The data tool's manual: English by default, Japanese under ja, and the program's points to it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/miretona-data.1.gz | zcat | grep -q '^\.SH SEE ALSO' ||
+  fail "miretona-data(1) is not the English page"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/ja/man1/miretona-data.1.gz | zcat | grep -q '^\.SH 関連項目' ||
+  fail "no Japanese miretona-data(1)"
+for page in man1/miretona.1.gz ja/man1/miretona.1.gz; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/$page" | zcat | grep -q '^\.BR miretona-data (1)' ||
+    fail "$page does not point to miretona-data(1)"
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/miretona-data.desktop >"$out/data-entry"
 grep -qx 'Name=ミレトナ データ編集' "$out/data-entry" || fail "data editor's desktop entry name"
@@ -70,7 +86,11 @@ grep -qx 'Categories=Education;' "$out/data-entry" || fail "data editor's deskto
 # fakeroot when not root), the data file edited as a teacher would, then a rebuilt package of
 # a higher version installed over it non-interactively.
 root="$out/root"
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$root/etc"
+# The root's own user and group files, which the package's group goes into.
+printf 'root:x:0:\n' >"$root/etc/group"
+printf 'root:*::\n' >"$root/etc/gshadow"
+printf 'root:x:0:0:root:/root:/bin/sh\n' >"$root/etc/passwd"
 : >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
 asroot=()
@@ -139,27 +159,54 @@ grep -q '<icon type="cached" width="64" height="64">' <<<"$catalog" || fail "the
 grep -q '<name xml:lang="ja">ミレトナ</name>' <<<"$catalog" || fail "no Japanese name"
 grep -q '<summary xml:lang="ja">7つの水溶液の性質を学ぶ理科の学習ソフト</summary>' <<<"$catalog" || fail "no Japanese summary"
 
-# The teacher's files.
+# The teacher's files: the data file made from the pristine copy, in a folder the group
+# miretona may write (setgid, so that what a teacher saves there stays the group's).
+data=$root/etc/miretona/miretonadata.csv
 [ "$(readlink "$root/usr/lib/miretona/miretonadata.csv")" = /etc/miretona/miretonadata.csv ] ||
   fail "installed data file is no link to /etc"
-cmp -s "$root/etc/miretona/miretonadata.csv" "$root/usr/share/miretona/miretonadata.csv" ||
+cmp -s "$data" "$root/usr/share/miretona/miretonadata.csv" ||
   fail "the pristine copy differs from the installed data file"
-printf '"予備","a","b","c","d","e","f","g","h","i"\r\n' >>"$root/etc/miretona/miretonadata.csv"
-cp "$root/etc/miretona/miretonadata.csv" "$out/edited.csv"
+gid=$(awk -F: '$1 == "miretona" { print $3 }' "$root/etc/group")
+[ -n "$gid" ] || fail "no group miretona: $(cat "$root/etc/group")"
+[ "$(stat -c '%a %g' "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder: $(stat -c '%a %g' "$root/etc/miretona")"
+[ "$(stat -c '%a %g' "$data")" = "664 $gid" ] || fail "data file: $(stat -c '%a %g' "$data")"
+
+# Upgrades with changed shipped texts, unattended: no --force-conf* option, no terminal. A
+# package like the built one, with other shipped texts and a higher version.
 version=$(dpkg-deb -f "$deb" Version)
-mkdir "$out/next"
-(cd "$build" && cpack -G DEB -B "$out/next" -D CPACK_PACKAGE_VERSION="$version.1" >/dev/null 2>&1)
-next=$(ls "$out"/next/miretona_*.deb)
-dpkg_root --force-confold --install "$next"
-[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Version}' miretona)" = "$version.1" ] ||
-  fail "the upgrade did not install"
-cmp -s "$out/edited.csv" "$root/etc/miretona/miretonadata.csv" || fail "the upgrade lost the teacher's edit"
+repack() { # version, text appended to the shipped file
+  local tree=$out/tree-$1
+  dpkg-deb -R "$deb" "$tree"
+  printf '%s\r\n' "$2" | iconv -f UTF-8 -t CP932 >>"$tree/usr/share/miretona/miretonadata.csv"
+  sed -i "s/^Version: .*/Version: $1/" "$tree/DEBIAN/control"
+  (cd "$tree" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+  "${asroot[@]}" dpkg-deb -b "$tree" "$out/miretona_$1.deb" >/dev/null
+}
+unattended() {
+  DEBIAN_FRONTEND=noninteractive dpkg_root --install "$1" </dev/null
+  [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Version} ${Status}' miretona)" = "$2 install ok installed" ] ||
+    fail "the upgrade to $2 did not finish: $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' miretona)"
+}
+# An edited file is kept byte for byte; the new texts wait beside it.
+printf '"予備","a","b","c","d","e","f","g","h","i"\r\n' | iconv -f UTF-8 -t CP932 >>"$data"
+cp "$data" "$out/edited.csv"
+repack "$version.1" '"新しい","1","2","3","4","5","6","7","8","9"'
+unattended "$out/miretona_$version.1.deb" "$version.1"
+cmp -s "$out/edited.csv" "$data" || fail "the upgrade lost the teacher's edit"
+cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data.dpkg-dist" || fail "the new shipped texts are not beside the edit"
+[ "$(stat -c '%a %g' "$data")" = "664 $gid" ] || fail "the upgrade changed the data file's mode or group"
 [ "$(readlink "$root/usr/lib/miretona/miretonadata.csv")" = /etc/miretona/miretonadata.csv ] ||
   fail "the upgrade broke the program folder's link"
-# What the data editor leaves beside the file goes with a purge too.
-cp "$out/edited.csv" "$root/etc/miretona/miretonadata.csv.bak"
+# A file nobody edited takes the new texts.
+cp "$root/usr/share/miretona/miretonadata.csv" "$data"
+repack "$version.2" '"もっと新しい","1","2","3","4","5","6","7","8","9"'
+unattended "$out/miretona_$version.2.deb" "$version.2"
+cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data" || fail "an unedited data file kept the old texts"
+# What the data editor and the upgrades leave beside the file goes with a purge too.
+cp "$out/edited.csv" "$data.bak"
+: >"$root/etc/miretona/.miretonadata.csv.AbC123"
 dpkg_root --purge miretona
 [ ! -e "$root/etc/miretona" ] || fail "purge left $(ls -A "$root/etc/miretona")"
 [ ! -e "$root/usr/lib/miretona" ] || fail "purge left the program folder"
 
-echo "package: $(basename "$deb") ok (edit kept through an upgrade to $version.1, purge removed it); Depends: $depends"
+echo "package: $(basename "$deb") ok (group miretona, edit kept unattended through changed shipped texts in $version.1, unedited file updated in $version.2, purge removed it); Depends: $depends"

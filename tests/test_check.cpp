@@ -6,6 +6,7 @@
 #include "form/fonts.h"
 #include "practice/mondai1.h"
 #include "testsupport.h"
+#include "trickledevice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +21,8 @@
 
 using teacher::FindingKind;
 using teacher::Severity;
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -54,10 +57,16 @@ private slots:
 
     void findings_data();
     void findings();
+    void namesTheRealCause_data();
+    void namesTheRealCause();
     void shippedFileHasNothingAboveInformation();
     void cannotOpen_data();
     void cannotOpen();
     void namesAreTheAnswerButtonsCaptions();
+    void endlessFileIsCheckedWithinTheReadBound_data();
+    void endlessFileIsCheckedWithinTheReadBound();
+    void longTextIsNotLaidOutPastWhatABoxShows_data();
+    void longTextIsNotLaidOutPastWhatABoxShows();
     void commandLine_data();
     void commandLine();
     void helpAndVersionNeedNoDisplay_data();
@@ -87,6 +96,9 @@ void TestCheck::findings_data()
     QTest::newRow("record cut short")    << "cut_short.csv"           << FindingKind::StoppedEarly    << Severity::Error       << 8  << 1  << 8;
     QTest::newRow("unclosed quote")      << "unterminated_quote.csv"  << FindingKind::StoppedEarly    << Severity::Error       << 8  << 83 << 8;
     QTest::newRow("23rd record")         << "records23.csv"           << FindingKind::StoppedEarly    << Severity::Warning     << 23 << 1  << 0;
+    // "炭酸水","二酸化炭素（気体）","無色" is 22 characters: what is dropped begins after it.
+    QTest::newRow("text after a quote")  << "text_dropped.csv"        << FindingKind::TextDropped     << Severity::Error       << 4  << 23 << 4;
+    QTest::newRow("quote not in quotes") << "stray_quote.csv"         << FindingKind::StrayQuote      << Severity::Warning     << 3  << 24 << 3;
     QTest::newRow("missing comma")       << "missing_comma.csv"       << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
     QTest::newRow("comma not quoted")    << "unquoted_comma.csv"      << FindingKind::FieldCount      << Severity::Error       << 3  << 1  << 3;
     QTest::newRow("blank line")          << "blank_line.csv"          << FindingKind::FieldCount      << Severity::Error       << 5  << 1  << 5;
@@ -103,6 +115,36 @@ void TestCheck::findings_data()
     QTest::newRow("records 9 to 22")     << "extra_records.csv"       << FindingKind::ExtraRecords    << Severity::Information << 9  << 2  << 9;
     QTest::newRow("blank lines at end")  << "blank_lines_at_end.csv"  << FindingKind::BlankLinesAtEnd << Severity::Information << 9  << 1  << 0;
     // clang-format on
+}
+
+// A fault with one cause is one finding that names it, not a finding for each line or place
+// it shifts.
+void TestCheck::namesTheRealCause_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<FindingKind>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a middle record deleted")
+        << "missing_middle.csv" << FindingKind::MissingRecord << u"「炭酸水」の記録がありません"_s;
+    QTest::newRow("the last record deleted")
+        << "missing_record.csv" << FindingKind::MissingRecord << u"「石灰水」の記録がありません"_s;
+    QTest::newRow("a line break where one line shows")
+        << "line_break.csv" << FindingKind::TooLong << u"に改行があります"_s;
+    QTest::newRow("an empty column after the last")
+        << "empty_column.csv" << FindingKind::FieldCount << u"どの行も、終わりに空の項目"_s;
+}
+
+void TestCheck::namesTheRealCause()
+{
+    QFETCH(QString, file);
+    QFETCH(FindingKind, kind);
+    QFETCH(QString, says);
+    const teacher::CheckResult r = teacher::checkFile(checkFixture(file));
+    std::vector<teacher::Finding> ofKind;
+    std::copy_if(r.findings.begin(), r.findings.end(), std::back_inserter(ofKind),
+                 [&](const teacher::Finding& f) { return f.kind == kind; });
+    QVERIFY2(ofKind.size() == 1, qPrintable(describe(r)));
+    QVERIFY2(ofKind.front().message.contains(says), qPrintable(ofKind.front().message));
 }
 
 void TestCheck::findings()
@@ -174,6 +216,87 @@ void TestCheck::namesAreTheAnswerButtonsCaptions()
     for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r)
         QCOMPARE(practice.form().caption(buttons[r - data::kFirstSolutionRecord]), teacher::expectedName(r));
     data::setDataFolder({});
+}
+
+// What a pupil might hand in: a sparse file (zeros), one quote and then only line ends. The
+// check holds what the reader consumed, never more than the read bound, and places its
+// findings without a table of every line.
+void TestCheck::endlessFileIsCheckedWithinTheReadBound_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("lastLine");
+    QTest::addColumn<int>("lastColumn");
+
+    constexpr qint64 mib = 1024 * 1024;
+    const int bound = int(data::kMaxReadBytes);
+    QTest::newRow("sparse512MB") << QByteArray() << QByteArray(1, '\0') << 512 * mib << 1 << bound + 1;
+    QTest::newRow("quoteThenLineEnds256MB")
+        << QByteArray("\"") << QByteArray("\n") << 256 * mib << bound << 1;
+    QTest::newRow("quoteThenCrLf") << QByteArray("\"") << QByteArray("\r\n") << 256 * mib
+                                   << (bound - 1) / 2 + 1 << 1;
+}
+
+void TestCheck::endlessFileIsCheckedWithinTheReadBound()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(qint64, size);
+    QFETCH(int, lastLine);
+    QFETCH(int, lastColumn);
+
+    testsupport::EndlessDevice file(head, filler, size);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const teacher::CheckResult r = teacher::checkDevice(file);
+    QCOMPARE(r.report.stop, data::StopReason::SizeLimit);
+    QCOMPARE(r.bytes.size(), data::kMaxReadBytes);
+    // Read once by the reader and once more to place the findings.
+    QVERIFY2(file.handedOut() <= 2 * (data::kMaxReadBytes + 1),
+             qPrintable(QString::number(file.handedOut())));
+    const auto stop = std::find_if(r.findings.begin(), r.findings.end(), [](const teacher::Finding& f) {
+        return f.kind == FindingKind::StoppedEarly;
+    });
+    QVERIFY2(stop != r.findings.end(), qPrintable(describe(r)));
+    QCOMPARE(stop->severity, Severity::Error);
+    QCOMPARE(std::pair(stop->line, stop->column), std::pair(1, 1));
+    // The missing records stand at the end of what was read.
+    const auto missing = std::find_if(r.findings.begin(), r.findings.end(), [](const teacher::Finding& f) {
+        return f.kind == FindingKind::MissingRecord;
+    });
+    QVERIFY2(missing != r.findings.end(), qPrintable(describe(r)));
+    QCOMPARE(std::pair(missing->line, missing->column), std::pair(lastLine, lastColumn));
+}
+
+// A text far longer than a box shows is too long without laying all of it out; the cost is
+// what the box holds, not the text's length.
+void TestCheck::longTextIsNotLaidOutPastWhatABoxShows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("mostLaidOut");
+
+    QTest::newRow("word64KiB") << QString(64 * 1024, QLatin1Char('a')) << qint64(0);
+    QTest::newRow("kanji64KiB") << QString(64 * 1024, QChar(0x6F22)) << qint64(0);
+    // Within the bound by characters, but far more than three lines: a short start settles it.
+    QTest::newRow("word1000") << QString(1000, QLatin1Char('a')) << qint64(64 + 128 + 256);
+    QTest::newRow("words64KiB") << QStringLiteral("ab ").repeated(22000) << qint64(0);
+}
+
+void TestCheck::longTextIsNotLaidOutPastWhatABoxShows()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, mostLaidOut);
+
+    teacher::BoxMeter meter;
+    for (const teacher::Box& box : teacher::boxesFor(2, 10)) {
+        const teacher::Fit fit = meter.measure(box, text);
+        QCOMPARE(fit, box.layout.hasVScroll ? teacher::Fit::Scrolls : teacher::Fit::Cut);
+    }
+    for (const teacher::Box& box : teacher::boxesFor(2, 3))
+        QCOMPARE(meter.measure(box, text), teacher::Fit::Cut);
+    QVERIFY2(meter.laidOut() <= 4 * mostLaidOut, qPrintable(QString::number(meter.laidOut())));
+    // What fits is still measured, and shows whole.
+    QCOMPARE(meter.measure(teacher::boxesFor(2, 3).front(), QStringLiteral("青色透明")), teacher::Fit::Whole);
 }
 
 void TestCheck::commandLine_data()

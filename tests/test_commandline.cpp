@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "app/commandline.h"
+
 #include <QProcess>
 #include <QTest>
 
@@ -53,6 +55,41 @@ private slots:
         const QString gotErr = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(out.isEmpty() ? gotOut.isEmpty() : gotOut.startsWith(out), qPrintable(gotOut));
         QCOMPARE(gotErr, err);
+    }
+
+    // In a Wayland session the program asks for X (through the session's X server) unless a
+    // platform was chosen or there is no X server to go to.
+    void runsThroughXInAWaylandSessionOnly_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env"); // NAME=value
+        QTest::addColumn<bool>("throughX");
+        const QStringList wayland{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "DISPLAY=:1"};
+        // clang-format off
+        QTest::newRow("Wayland session")        << QStringList{} << wayland << true;
+        QTest::newRow("only WAYLAND_DISPLAY")   << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << true;
+        QTest::newRow("only the session type")  << QStringList{} << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << true;
+        QTest::newRow("X session")              << QStringList{} << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << false;
+        QTest::newRow("no X server")            << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"} << false;
+        QTest::newRow("QT_QPA_PLATFORM chosen") << QStringList{} << wayland + QStringList{"QT_QPA_PLATFORM=wayland"} << false;
+        QTest::newRow("-platform chosen")       << QStringList{"-platform", "wayland"} << wayland << false;
+        QTest::newRow("--platform chosen")      << QStringList{"--platform", "wayland"} << wayland << false;
+        QTest::newRow("-platform= chosen")      << QStringList{"-platform=wayland"} << wayland << false;
+        // clang-format on
+    }
+    void runsThroughXInAWaylandSessionOnly()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(bool, throughX);
+        const auto read = [&env](const char* name) {
+            const QString prefix = QString::fromLatin1(name) + QLatin1Char('=');
+            for (const QString& e : env)
+                if (e.startsWith(prefix))
+                    return e.mid(prefix.size()).toUtf8();
+            return QByteArray();
+        };
+        QCOMPARE(app::runsThroughX(args, read), throughX);
     }
 };
 

@@ -10,16 +10,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +37,8 @@ using data::Encoding;
 namespace {
 
 const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+// A dated backup's name: miretonadata.csv.20261219-071500.bak.
+const QRegularExpression kDated(QStringLiteral("^miretonadata\\.csv\\.\\d{8}-\\d{6}\\.bak$"));
 
 QByteArray readAll(const QString& path)
 {
@@ -107,16 +114,23 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void anySavedFileReadsBackEqual_data();
+    void anySavedFileReadsBackEqual();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void editSaveReopen();
     void undoAndReset();
     void findingJumpsToItsCell();
+    void recordsAndCellsRearranged();
+    void undoFromTheCellBox();
+    void repairsInOneStep_data();
+    void repairsInOneStep();
     void changedOnDiskIsNoticed_data();
     void changedOnDiskIsNoticed();
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
     void installedLinkKeepsPointingAtItsFile();
+    void backupIsACopyAndLeftoversGo();
     void fileNotWritableOpensReadOnly();
 };
 
@@ -133,6 +147,9 @@ void TestEditor::roundTrip_data()
     const Row rows[] = {
         {"commas", u"塩化ナトリウム,食塩,NaCl"_s},
         {"quotes without comma", u"「はい」と\"言う\"こと"_s},
+        {"quotes with comma and at the ends", u"\"a\",b\""_s},
+        {"doubled quotes", u"\"\"\""_s},
+        {"look-alikes of the code page", u"10〜20‖−¢£¬—"_s},
         {"CR LF inside", u"一行目\r\n二行目"_s},
         {"bare LF and CR", u"上\n中\r下"_s},
         {"ideographic spaces", u"\u3000前後に全角の空白\u3000"_s},
@@ -177,6 +194,13 @@ void TestEditor::roundTrip()
     QCOMPARE(report.stop, data::StopReason::EndOfFile);
     QCOMPARE(report.encoding, encoding);
     QCOMPARE(nrec, qint16(8));
+    // In Shift_JIS a look-alike reads back as the code page's own character, which looks the same.
+    const QString shown = teacher::asRead(text, encoding);
+    if (encoding == Encoding::Cp932 && text.contains(u'〜'))
+        QVERIFY(w.bytes.contains("10\x81\x60"
+                                 "20"));
+    for (const auto& c : cells)
+        table.setCell(c[0], c[1], shown);
 
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
@@ -193,6 +217,67 @@ void TestEditor::roundTrip()
     QCOMPARE(readAll(dir + QStringLiteral("/again.csv")), w.bytes);
 }
 
+void TestEditor::anySavedFileReadsBackEqual_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::newRow("Shift_JIS") << Encoding::Cp932;
+    QTest::newRow("UTF-8") << Encoding::Utf8;
+}
+
+// Random tables of the pieces that break writers and readers (quotes, commas, every line end,
+// blanks at the ends, 0x5C trail bytes, half-width katakana, the code page's look-alikes):
+// whatever the writer accepts, the pupils' reader reads back cell for cell, and the check
+// finds nothing wrong with the file's structure.
+void TestEditor::anySavedFileReadsBackEqual()
+{
+    QFETCH(Encoding, encoding);
+    const QStringList pieces = {u"\""_s, u"\"\""_s, u","_s,      u"\r\n"_s, u"\n"_s,   u"\r"_s,
+                                u" "_s,  u"\t"_s,   u"\u3000"_s, u"〜"_s,   u"‖"_s,    u"−"_s,
+                                u"¢"_s,  u"£"_s,    u"¬"_s,      u"—"_s,    u"～"_s,   u"ソ表"_s,
+                                u"ｱｲ"_s, u"①"_s,    u"\\"_s,     u"a"_s,    u"塩酸"_s, u"x,\"y"_s};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 300; ++round) {
+        data::DataTable table;
+        const int records = 1 + int(random.bounded(22));
+        for (int r = 1; r <= records; ++r)
+            for (int f = 1; f <= 10; ++f) {
+                QString text;
+                for (int n = int(random.bounded(6)); n > 0; --n)
+                    text += pieces.at(int(random.bounded(pieces.size())));
+                table.setCell(r, f, text);
+            }
+        const teacher::Written w = teacher::writeRecords(table, records, encoding);
+        if (!w.refusals.empty())
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(w.refusals.front().message)));
+        QByteArray bytes = w.bytes;
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        data::DataTable pupils;
+        qint16 nrec = 0;
+        const data::ReadReport report = data::readRecords(file, pupils, nrec);
+        QCOMPARE(report.stop, data::StopReason::EndOfFile);
+        QCOMPARE(report.encoding, encoding);
+        QCOMPARE(int(nrec), records);
+        for (int r = 1; r <= records; ++r)
+            for (int f = 1; f <= 10; ++f)
+                if (pupils.cell(r, f) != teacher::asRead(table.cell(r, f), encoding))
+                    QFAIL(qPrintable(QStringLiteral("seed %1, record %2 field %3: wrote \"%4\", read \"%5\"")
+                                         .arg(seed)
+                                         .arg(r)
+                                         .arg(f)
+                                         .arg(table.cell(r, f), pupils.cell(r, f))));
+        QVERIFY(file.seek(0));
+        for (const teacher::Finding& f : teacher::checkDevice(file, teacher::Measure::Skip).findings)
+            QVERIFY2(f.kind != teacher::FindingKind::FieldCount &&
+                         f.kind != teacher::FindingKind::TextDropped &&
+                         f.kind != teacher::FindingKind::StrayQuote &&
+                         f.kind != teacher::FindingKind::StoppedEarly &&
+                         f.kind != teacher::FindingKind::Undecodable,
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(f.message)));
+    }
+}
+
 void TestEditor::refusedBeforeWriting_data()
 {
     QTest::addColumn<QString>("text");
@@ -200,7 +285,6 @@ void TestEditor::refusedBeforeWriting_data()
     QTest::newRow("yen sign") << u"100¥"_s << u"「¥」（U+00A5）"_s;
     QTest::newRow("emoji") << u"試験管🧪"_s << u"「🧪」（U+1F9EA）"_s;
     QTest::newRow("replacement character") << u"読めない\uFFFD"_s << u"（U+FFFD）"_s;
-    QTest::newRow("quote with a comma") << u"\"a\",b"_s << u"「\"」"_s;
 }
 
 // A cell that cannot be written so that it reads back the same stops the save before any
@@ -258,7 +342,12 @@ void TestEditor::editSaveReopen()
     QVERIFY2(seams.boxes.isEmpty(), seams.boxes.isEmpty() ? "" : qPrintable(seams.boxes.front().text));
     QVERIFY(!editor.windowTitle().startsWith(u'*'));
     QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
-    QCOMPARE(namesIn(dir),
+    QStringList names = namesIn(dir);
+    const QStringList dated = names.filter(kDated);
+    QCOMPARE(dated.size(), 1);
+    QCOMPARE(readAll(dir + QLatin1Char('/') + dated.front()), before);
+    names.removeAll(dated.front());
+    QCOMPARE(names,
              (QStringList{QStringLiteral("miretonadata.csv"), QStringLiteral("miretonadata.csv.bak")}));
 
     const QByteArray after = readAll(file);
@@ -333,6 +422,164 @@ void TestEditor::findingJumpsToItsCell()
     QVERIFY(gridCell(editor, 3, 1)->background().style() == Qt::NoBrush);
 }
 
+// Insert, duplicate, delete and move a record; copy, paste and fill cells; replace through the
+// whole file: each one step that one undo takes back.
+void TestEditor::recordsAndCellsRearranged()
+{
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(freshFolder("rearranged") + QStringLiteral("/miretonadata.csv")));
+    auto snapshot = [&] {
+        QStringList cells;
+        for (int r = 1; r <= editor.records(); ++r)
+            for (int f = 1; f <= 10; ++f)
+                cells << editor.cell(r, f);
+        return cells;
+    };
+    const QStringList shipped = snapshot();
+    auto undoneToShipped = [&] {
+        trigger(editor, "undo");
+        QCOMPARE(snapshot(), shipped);
+        QCOMPARE(editor.records(), 8);
+    };
+
+    QVERIFY(editor.moveRecord(3, 1));
+    QCOMPARE(editor.cell(3, 1), u"炭酸水"_s);
+    QCOMPARE(editor.cell(4, 1), u"砂糖水"_s);
+    QCOMPARE(gridCell(editor, 4, 1)->text(), u"砂糖水"_s);
+    undoneToShipped();
+    QVERIFY(!editor.moveRecord(2, -1)); // the heading stays where it is
+
+    QVERIFY(editor.duplicateRecord(2));
+    QCOMPARE(editor.records(), 9);
+    QCOMPARE(editor.cell(3, 1), u"食塩水"_s);
+    QCOMPARE(editor.cell(3, 10), editor.cell(2, 10));
+    QCOMPARE(editor.cell(9, 1), u"石灰水"_s);
+    QVERIFY(editor.deleteRecord(3));
+    QCOMPARE(snapshot(), shipped);
+    trigger(editor, "undo");
+    undoneToShipped();
+
+    QVERIFY(editor.insertRecord(4));
+    QCOMPARE(editor.cell(4, 1), QString());
+    QCOMPARE(editor.cell(5, 1), u"炭酸水"_s);
+    undoneToShipped();
+
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    grid->setCurrentCell(0, 1); // record 2, field 2
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 2), true);
+    editor.copyCells();
+    grid->clearSelection();
+    grid->setCurrentCell(3, 1); // record 5, field 2
+    editor.pasteCells();
+    QCOMPARE(editor.cell(5, 2), shipped.at(10 + 1));
+    QCOMPARE(editor.cell(5, 3), shipped.at(10 + 2));
+    QCOMPARE(editor.cell(6, 2), shipped.at(20 + 1));
+    QCOMPARE(editor.cell(6, 3), shipped.at(20 + 2));
+    QCOMPARE(editor.cell(7, 2), shipped.at(60 + 1));
+    undoneToShipped();
+
+    grid->clearSelection();
+    grid->setCurrentCell(0, 4);
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 4, 2, 4), true);
+    editor.fillDown();
+    QCOMPARE(editor.cell(3, 5), editor.cell(2, 5));
+    QCOMPARE(editor.cell(4, 5), editor.cell(2, 5));
+    QCOMPARE(editor.cell(5, 5), shipped.at(40 + 4));
+    undoneToShipped();
+
+    const int times = int(shipped.join(QLatin1Char('|')).count(u"無色透明"_s));
+    QVERIFY(times >= 2);
+    QCOMPARE(editor.replaceEverywhere(u"無色透明"_s, u"透明"_s), times);
+    QVERIFY(!snapshot().join(QLatin1Char('|')).contains(u"無色透明"_s));
+    undoneToShipped();
+}
+
+// Ctrl+Z is the window's undo wherever the keyboard is, the cell box included.
+void TestEditor::undoFromTheCellBox()
+{
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(freshFolder("undobox") + QStringLiteral("/miretonadata.csv")));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    const QString before = editor.cell(2, 3);
+    gridCell(editor, 2, 3)->setText(u"白色"_s); // as typed into the grid
+    QCOMPARE(editor.cell(2, 3), u"白色"_s);
+    auto* box = editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.cell(2, 3), before);
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(editor.cell(2, 3), u"白色"_s);
+    seams.answer = platform::Answer::Yes; // close without saving
+}
+
+void TestEditor::repairsInOneStep_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("record"); // a cell the repair cannot know and leaves as read; 0: none
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank line") << "blank_line.csv"
+                                << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("empty column after the last") << "empty_column.csv"
+                                                 << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("missing comma") << "missing_comma.csv"
+                                   << "repairLines" << 0 << 0 << QString();
+    QTest::newRow("comma not quoted") << "unquoted_comma.csv"
+                                      << "repairLines" << 3 << 10 << u"電流が、流れない,ので"_s;
+    QTest::newRow("swapped records") << "swapped.csv"
+                                     << "repairOrder" << 0 << 0 << QString();
+    QTest::newRow("doubled record") << "doubled.csv"
+                                    << "repairOrder" << 0 << 0 << QString();
+    QTest::newRow("missing record") << "missing_middle.csv"
+                                    << "repairOrder" << 4 << 2 << QString();
+}
+
+// Each structural mistake the check finds is put right by one repair, shown before it is made:
+// the shipped contents come back, save for what the file no longer holds.
+void TestEditor::repairsInOneStep()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, action);
+    QFETCH(int, record);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    const QString dir = freshFolder("repair");
+    QFile::remove(dir + QStringLiteral("/miretonadata.csv"));
+    QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("check/") + file),
+                        dir + QStringLiteral("/miretonadata.csv")));
+    const teacher::CheckResult shipped = teacher::checkFile(kShipped);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
+    seams.answer = platform::Answer::No;
+    trigger(editor, action.toLatin1().constData());
+    QCOMPARE(seams.boxes.size(), 1);
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNo);
+    QVERIFY(!editor.isModified());
+    seams.answer = platform::Answer::Yes;
+    trigger(editor, action.toLatin1().constData());
+    QCOMPARE(seams.boxes.size(), 2);
+    QCOMPARE(editor.records(), 8);
+    for (int r = 1; r <= 8; ++r)
+        for (int f = 1; f <= 10; ++f) {
+            if (r == record && (f == field || (field == 2 && f > 2)))
+                QCOMPARE(editor.cell(r, f), text);
+            else
+                QCOMPARE(editor.cell(r, f), shipped.table->cell(r, f));
+        }
+    // Saved, the file holds no structural finding any more.
+    QVERIFY(editor.save());
+    for (const teacher::Finding& f : teacher::checkFile(dir + QStringLiteral("/miretonadata.csv")).findings)
+        QVERIFY2(f.kind != teacher::FindingKind::FieldCount && f.kind != teacher::FindingKind::WrongName &&
+                     f.kind != teacher::FindingKind::StoppedEarly &&
+                     f.kind != teacher::FindingKind::BlankLinesAtEnd,
+                 qPrintable(f.message));
+}
+
 void TestEditor::changedOnDiskIsNoticed_data()
 {
     QTest::addColumn<platform::Answer>("answer");
@@ -359,6 +606,9 @@ void TestEditor::changedOnDiskIsNoticed()
     const bool saved = editor.save();
     QCOMPARE(seams.boxes.size(), 1);
     QVERIFY(seams.boxes.front().text.contains(u"ほかのプログラムで変更されています"_s));
+    // Enter keeps the other program's change; the box says whose it is.
+    QCOMPARE(seams.boxes.front().buttons, platform::Buttons::YesNoDefaultNo);
+    QCOMPARE(seams.boxes.front().title, u"ミレトナ データ編集"_s);
     QCOMPARE(saved, answer == platform::Answer::Yes);
     if (saved) {
         QCOMPARE(readAll(file + QStringLiteral(".bak")), other);
@@ -435,6 +685,48 @@ void TestEditor::installedLinkKeepsPointingAtItsFile()
     QCOMPARE(reopened.cell(8, 3), u"白くにごった"_s);
 }
 
+// FAT, exFAT and many shares have no hard links: the backup is a file of its own. Temporary
+// files a save cut short left behind go at the next save; one a save running now made stays.
+void TestEditor::backupIsACopyAndLeftoversGo()
+{
+    const QString dir = freshFolder("leftovers");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    const QString stale = dir + QStringLiteral("/.miretonadata.csv.Ab12Cd");
+    const QString staleBackup = dir + QStringLiteral("/.miretonadata.csv.bak.Ef34Gh");
+    const QString fresh = dir + QStringLiteral("/.miretonadata.csv.Ij56Kl");
+    for (const QString& f : {stale, staleBackup, fresh})
+        writeBytes(f, "half");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const QString& f : {stale, staleBackup})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), hourAgo, 0), 0);
+    QCOMPARE(teacher::replaceFile(file, "new"), QString());
+    QCOMPARE(readAll(file), QByteArray("new"));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    struct stat saved {
+    }, backup{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &saved), 0);
+    QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
+    QVERIFY(saved.st_ino != backup.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(1));
+    QCOMPARE(backup.st_nlink, nlink_t(1));
+    QStringList names = namesIn(dir);
+    QCOMPARE(names.filter(kDated).size(), 1);
+    names.removeAll(names.filter(kDated).front());
+    QCOMPARE(names,
+             (QStringList{QStringLiteral(".miretonadata.csv.Ij56Kl"), QStringLiteral("miretonadata.csv"),
+                          QStringLiteral("miretonadata.csv.bak")}));
+
+    // Dated backups: the newest five are kept.
+    for (int n = 1; n <= 6; ++n)
+        writeBytes(dir + QStringLiteral("/miretonadata.csv.20200101-00000%1.bak").arg(n), "old");
+    QCOMPARE(teacher::replaceFile(file, "newer"), QString());
+    names = namesIn(dir).filter(kDated);
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names.front(), QStringLiteral("miretonadata.csv.20200101-000003.bak"));
+    QVERIFY(!names.back().startsWith(u"miretonadata.csv.2020"_s));
+}
+
 void TestEditor::fileNotWritableOpensReadOnly()
 {
     meetPermissionsAsATeacher();
@@ -450,7 +742,8 @@ void TestEditor::fileNotWritableOpensReadOnly()
         QVERIFY(editor.isReadOnly());
         auto* banner = editor.findChild<QLabel*>(QStringLiteral("banner"));
         QVERIFY(!banner->isHidden());
-        QVERIFY2(banner->text().contains(u"読み取り専用"_s) && banner->text().contains(u"sudoedit"_s) &&
+        QVERIFY2(banner->text().contains(u"読み取り専用"_s) &&
+                     banner->text().contains(u"sudo miretona-data"_s) &&
                      banner->text().contains(u"別の場所に保存"_s),
                  qPrintable(banner->text()));
         QVERIFY(editor.windowTitle().contains(u"読み取り専用"_s));

@@ -30,8 +30,8 @@ namespace data {
 // Readable names in failure messages.
 char* toString(StopReason stop)
 {
-    static const char* const names[] = {"EndOfFile",         "TooManyRecords", "RecordCutShort",
-                                        "UnterminatedQuote", "ReadError",      "NotOpened"};
+    static const char* const names[] = {"EndOfFile", "TooManyRecords", "RecordCutShort", "UnterminatedQuote",
+                                        "ReadError", "SizeLimit",      "NotOpened"};
     return qstrdup(names[int(stop)]);
 }
 char* toString(Encoding encoding) { return qstrdup(encoding == Encoding::Utf8 ? "Utf8" : "Cp932"); }
@@ -155,7 +155,9 @@ private slots:
     void unopenedDeviceIsReadError();
     void longFieldIsCutAndReadingGoesOn_data();
     void longFieldIsCutAndReadingGoesOn();
-    void unterminatedQuoteCostsNoMoreThanTheCap();
+    void endlessFieldStopsAtTheReadBound_data();
+    void endlessFieldStopsAtTheReadBound();
+    void fileEndingAtTheReadBoundReadsCleanly();
     void largeFileStopsAtRecord23();
     void openFailure_data();
     void openFailure();
@@ -241,6 +243,17 @@ void TestLoadData::fieldRules_data()
         << "cp932_invalid_bytes.csv" << StopReason::EndOfFile << cp932 << 1 << 10
         << Records{{bad(), bad(), bad(3), bad(), bad() + " x", u"\x1a\x1c\x7f"_s, u"\uE000"_s,
                     "a" + bad() + "b", bad(), u"表"_s}};
+    // A cell holding a quote, as spreadsheet programs save it: the field quoted, the quote twice.
+    QTest::newRow("spreadsheetLinuxUtf8")
+        << "spreadsheet_libreoffice.csv" << StopReason::EndOfFile << utf8 << 2 << 10
+        << Records{
+               {u"名前"_s, u"性質"_s, u"メモ"_s, "a,b", "x", "He said \"hi\"", "", u"改行\nの中"_s, "e",
+                u"\"水素\""_s},
+               {u"石灰水"_s, u"白くにごる"_s, u"「\"白く\"にごる」"_s, "1", "2", "3", "4", "5", "\"", "z"}};
+    QTest::newRow("spreadsheetWindowsShiftJis")
+        << "spreadsheet_office.csv" << StopReason::EndOfFile << cp932 << 1 << 10
+        << Records{{u"食塩水"_s, u"～から"_s, u"二酸化炭素を\"少し\"含む"_s, u"一行目\n二行目"_s, u"－"_s,
+                    "A,B", u"ｱｲｳ"_s, u"表"_s, "\"", "j"}};
     QTest::newRow("nulBytes") << "nul_bytes.csv" << StopReason::EndOfFile << utf8 << 1 << 10
                               << Records{
                                      {"a" + bad() + "b", bad(), "c", "d", "e", "f", "g", "h", "i", bad()}};
@@ -524,16 +537,73 @@ void TestLoadData::longFieldIsCutAndReadingGoesOn()
     QCOMPARE(table->cell(1, 10), u"j"_s);
 }
 
-void TestLoadData::unterminatedQuoteCostsNoMoreThanTheCap()
+void TestLoadData::endlessFieldStopsAtTheReadBound_data()
 {
-    // Everything after the quote would be one field; the table keeps the cap's worth.
-    const QByteArray bytes = "a,\"" + QByteArray(32 * 1024 * 1024, 'q');
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("kept");
+
+    constexpr qint64 gib = 1024 * 1024 * 1024;
+    const QString zeros = bad(int(data::kMaxFieldBytes));
+    // A sparse file reads as zeros: one unquoted field that never ends.
+    QTest::newRow("sparse2GB") << QByteArray() << QByteArray(1, '\0') << 2 * gib << zeros;
+    QTest::newRow("quoteThenLetters") << QByteArray("a,\"") << QByteArray("q") << 2 * gib
+                                      << QString(data::kMaxFieldBytes, QLatin1Char('q'));
+    // Line ends inside the quote do not end the field.
+    QTest::newRow("quoteThenLineEnds") << QByteArray("\"") << QByteArray("\n") << gib / 4
+                                       << QString(data::kMaxFieldBytes, QLatin1Char('\n'));
+    QTest::newRow("blanksBeforeAField") << QByteArray("a,") << QByteArray(" ") << gib / 2 << QString();
+}
+
+void TestLoadData::endlessFieldStopsAtTheReadBound()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(qint64, size);
+    QFETCH(QString, kept);
+
+    testsupport::EndlessDevice file(head, filler, size);
+    // Unbuffered, so that what it hands out is what the reader asked for.
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     auto table = std::make_unique<DataTable>();
     qint16 nrec = 0;
-    const ReadReport report = readBytes(bytes, *table, nrec);
-    QCOMPARE(report.stop, StopReason::UnterminatedQuote);
-    QCOMPARE(report.cutFields, 1);
-    QCOMPARE(table->cell(1, 2), QString(data::kMaxFieldBytes, QLatin1Char('q')));
+    const ReadReport report = data::readRecords(file, *table, nrec);
+    QCOMPARE(report.stop, StopReason::SizeLimit);
+    // The bound and one byte that tells more follows: the rest of the file is never touched.
+    QCOMPARE(file.handedOut(), data::kMaxReadBytes + 1);
+    QVERIFY(report.byteOffset <= data::kMaxReadBytes);
+    QCOMPARE(int(nrec), 1);
+    const int field = head.count(',') + 1;
+    QCOMPARE(report.fields, field);
+    QCOMPARE(table->cell(1, field), kept);
+}
+
+void TestLoadData::fileEndingAtTheReadBoundReadsCleanly()
+{
+    // 22 records of ten quoted fields at the cap, CR LF after each record: as much as a file
+    // can keep, and it reads to its end.
+    const QByteArray field = '"' + QByteArray(data::kMaxFieldBytes, 'x') + '"';
+    QByteArray record;
+    for (int f = 1; f <= 10; ++f)
+        record += field + (f < 10 ? "," : "\r\n");
+    const QByteArray records = record.repeated(DataTable::kRecords);
+    QVERIFY(records.size() + 3 <= data::kMaxReadBytes);
+    auto table = std::make_unique<DataTable>();
+    qint16 nrec = 0;
+    ReadReport report = readBytes("\xEF\xBB\xBF" + records, *table, nrec);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QCOMPARE(int(nrec), 22);
+    QCOMPARE(report.cutFields, 0);
+    // Blanks in front of the first field up to the bound still read cleanly; one more is past it.
+    QByteArray padding(data::kMaxReadBytes - 3 - records.size(), ' ');
+    report = readBytes("\xEF\xBB\xBF" + padding + records, *table, nrec);
+    QCOMPARE(report.stop, StopReason::EndOfFile);
+    QCOMPARE(report.byteOffset, data::kMaxReadBytes);
+    padding += ' ';
+    report = readBytes("\xEF\xBB\xBF" + padding + records, *table, nrec);
+    QCOMPARE(report.stop, StopReason::SizeLimit);
+    QCOMPARE(int(nrec), 22);
 }
 
 void TestLoadData::largeFileStopsAtRecord23()

@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -147,6 +149,9 @@ private slots:
         QTest::newRow("one display")             << ":13" << "" << ":13"   << "" << "refused";
         QTest::newRow("other screen, one display") << ":14.0" << "" << ":14.1" << "" << "refused";
         QTest::newRow("remote display")          << "localhost:15.0" << "" << ":15" << "" << "run";
+        QTest::newRow("unix host, one display")  << "unix:45" << "" << ":45" << "" << "refused";
+        QTest::newRow("unix protocol, one display") << "unix/:46" << "" << ":46.0" << "" << "refused";
+        QTest::newRow("unix host, other screen") << "unix:47.1" << "" << ":47" << "" << "refused";
         QTest::newRow("two sessions")            << ":16" << "c1" << ":16" << "c2" << "run";
         QTest::newRow("one session")             << ":17" << "c3" << ":18" << "c3" << "refused";
         QTest::newRow("one Wayland display")     << "wayland-19" << "" << "wayland-19" << "" << "refused";
@@ -207,7 +212,7 @@ private slots:
 
     // Another user creates the folders this user's lock would fall back to before any copy
     // starts: one copy per session still holds, and when nothing private is left the program
-    // still starts rather than refusing every start.
+    // still starts rather than refusing every start, and knows that it could not tell.
     void anotherUsersFolderNeitherSplitsNorBlocks_data()
     {
         QTest::addColumn<Hostile>("inTmp");
@@ -218,12 +223,12 @@ private slots:
         QTest::newRow("tmp open to all")          << Hostile::OpenToAll  << Hostile::None       << true  << "refused";
         QTest::newRow("tmp a link")               << Hostile::Link       << Hostile::None       << true  << "refused";
         QTest::newRow("tmp someone else's")       << Hostile::OtherOwner << Hostile::None       << true  << "refused";
-        QTest::newRow("tmp open, no cache")       << Hostile::OpenToAll  << Hostile::None       << false << "run";
-        QTest::newRow("tmp someone else's, no cache") << Hostile::OtherOwner << Hostile::None << false << "run";
-        QTest::newRow("tmp a link, no cache")     << Hostile::Link       << Hostile::None       << false << "run";
+        QTest::newRow("tmp open, no cache")       << Hostile::OpenToAll  << Hostile::None       << false << "unchecked";
+        QTest::newRow("tmp someone else's, no cache") << Hostile::OtherOwner << Hostile::None << false << "unchecked";
+        QTest::newRow("tmp a link, no cache")     << Hostile::Link       << Hostile::None       << false << "unchecked";
         QTest::newRow("cache open to all")        << Hostile::None       << Hostile::OpenToAll  << true  << "refused";
         QTest::newRow("cache a link")             << Hostile::None       << Hostile::Link       << true  << "refused";
-        QTest::newRow("cache and tmp open to all") << Hostile::OpenToAll << Hostile::OpenToAll  << true  << "run";
+        QTest::newRow("cache and tmp open to all") << Hostile::OpenToAll << Hostile::OpenToAll  << true  << "unchecked";
         QTest::newRow("no cache, tmp free")       << Hostile::None       << Hostile::None       << false << "refused";
         // clang-format on
     }
@@ -244,7 +249,7 @@ private slots:
         start.withoutRuntimeFolder(roots, cacheKnown ? cache : QString());
 
         auto first = startProbe(start);
-        QCOMPARE(answer(*first), QStringLiteral("run"));
+        QCOMPARE(answer(*first), second == QLatin1String("unchecked") ? second : QStringLiteral("run"));
         auto other = startProbe(start);
         QCOMPARE(answer(*other), second);
         finish(*other);
@@ -304,6 +309,50 @@ private slots:
         const QString longName = platform::SingleInstance::lockName(QString(5000, QLatin1Char('x')));
         QVERIFY(longName.size() < 200);
         QVERIFY(longName != platform::SingleInstance::lockName(QString(5001, QLatin1Char('x'))));
+    }
+
+    // Some other process of this account (a backup, a file manager, a script) holds the lock
+    // file, with nothing or a stale number in it: that is no copy of the program. The copy
+    // takes the next name, and a second copy is still refused; with every name held, the copy
+    // runs and knows that it could not tell.
+    void aLockHeldByAnotherProcessIsNoCopy_data()
+    {
+        QTest::addColumn<QByteArray>("recorded");
+        QTest::addColumn<int>("namesHeld");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("nothing recorded") << QByteArray() << 1 << true;
+        QTest::newRow("a stale number") << QByteArray("1\n") << 1 << true;
+        QTest::newRow("two names held") << QByteArray("1\n") << 2 << true;
+        QTest::newRow("every name held") << QByteArray() << 4 << false;
+    }
+    void aLockHeldByAnotherProcessIsNoCopy()
+    {
+        QFETCH(QByteArray, recorded);
+        QFETCH(int, namesHeld);
+        QFETCH(bool, checked);
+        platform::LockPlace place;
+        const QString folder = freshFolder(QStringLiteral("foreign"));
+        place.folders = {{folder, false}};
+        place.session = QStringLiteral("foreign");
+        place.owner = ::getuid();
+        std::vector<int> held;
+        for (int k = 0; k < namesHeld; ++k) {
+            QString name = platform::SingleInstance::lockName(place.session);
+            if (k > 0)
+                name.insert(name.size() - 5, QStringLiteral("-%1").arg(k));
+            const int fd = ::open(QFile::encodeName(folder + '/' + name).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, recorded.constData(), size_t(recorded.size())), recorded.size());
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            held.push_back(fd);
+        }
+        platform::SingleInstance a(place), b(place);
+        QVERIFY(a.acquire());
+        QCOMPARE(!a.unchecked(), checked);
+        QCOMPARE(b.acquire(), !checked);
+        for (const int fd : held)
+            ::close(fd);
     }
 
     void inOneProcessASecondHolderIsRefused()

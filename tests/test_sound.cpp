@@ -123,6 +123,8 @@ private slots:
     void waveDeviceOpensByBareNameAndFailsQuietly();
     void hostileWaveNeverReachesThePlayer_data();
     void hostileWaveNeverReachesThePlayer();
+    void fileSwappedAfterTheCheckChangesNothing_data();
+    void fileSwappedAfterTheCheckChangesNothing();
 
 private:
     // A quiz at the fourth hint, where wrong answers can follow one another.
@@ -375,6 +377,48 @@ void SoundTest::hostileWaveNeverReachesThePlayer()
             QVERIFY2(!platform::isSoundWave(QByteArrayView(bytes).first(cut)),
                      qPrintable(QString::number(cut)));
     }
+}
+
+// Between the check and the player, the name may come to stand for another file. The player
+// has the bytes that were checked, so it never meets what was swapped in.
+void SoundTest::fileSwappedAfterTheCheckChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("swappedIn"); // empty: the file is removed
+    WaveSpec huge;
+    huge.dataSize = 0xFFFFFFF0;
+    huge.holds = 0;
+    huge.riffExtra = 0xFFFFFFF0 - 36 - 8;
+    QTest::newRow("a header claiming 4 GB") << waveBytes(huge);
+    QTest::newRow("removed") << QByteArray();
+    QTest::newRow("not a wave") << QByteArray("RIFF");
+}
+
+void SoundTest::fileSwappedAfterTheCheckChangesNothing()
+{
+    QFETCH(QByteArray, swappedIn);
+    const QString dir = testsupport::scratch() + QStringLiteral("/swap");
+    QDir().mkpath(dir);
+    const QString name =
+        QStringLiteral("swapped%1.wav").arg(QTest::currentDataTag()[0] == 'a' ? 1 : swappedIn.size());
+    writeFile(dir + '/' + name, waveBytes(WaveSpec{}));
+    QVERIFY(QDir::setCurrent(dir));
+    std::atomic<int> swaps = 0;
+    platform::WaveDevice::setCheckedHook([&](const QString& path) {
+        QFile::remove(path);
+        if (!swappedIn.isEmpty())
+            writeFile(path, swappedIn);
+        ++swaps;
+    });
+    platform::WaveDevice device;
+    device.setDeviceType(QStringLiteral("waveaudio"));
+    device.setFileName(name);
+    device.command(platform::SoundCommand::Open);
+    device.command(platform::SoundCommand::Play);
+    QTRY_COMPARE_WITH_TIMEOUT(int(device.mode()), int(platform::WaveDevice::Mode::Ready), 5000);
+    platform::WaveDevice::setCheckedHook({});
+    QCOMPARE(swaps.load(), 1);
+    device.command(platform::SoundCommand::Close);
+    QVERIFY(QDir::setCurrent(m_empty));
 }
 
 QTEST_MAIN(SoundTest)

@@ -14,14 +14,45 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+
+namespace {
+// Every region painted in a window's widgets, in the window's coordinates.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(watched);
+            painted +=
+                static_cast<QPaintEvent*>(event)->region().translated(w->mapTo(m_window, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -168,6 +199,71 @@ private slots:
         main.load();
         QVERIFY(time->text() != QStringLiteral("99:99"));
         QVERIFY(!time->text().isEmpty());
+    }
+
+    // A new time on the status bar repaints that panel and nothing beside it: every paint the
+    // window gets for it lies within the panel.
+    void newTimeRepaintsOnlyItsPanel()
+    {
+        testsupport::RecordedSeams seams;
+        app::MainWindow main;
+        main.load();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* time = main.findChild<QLabel*>(QStringLiteral("Panel3"));
+        QVERIFY(time);
+        // The panels keep their size once the window has painted.
+        QTRY_COMPARE(time->minimumHeight(), time->maximumHeight());
+        QTest::qWait(50);
+        PaintLog log(&main);
+        time->setText(QStringLiteral("99:99"));
+        QTRY_VERIFY(!log.painted.isEmpty());
+        QTest::qWait(50);
+        const QRect panel(time->mapTo(&main, QPoint(0, 0)), time->size());
+        QVERIFY2(panel.contains(log.painted.boundingRect()),
+                 qPrintable(QStringLiteral("painted %1,%2 %3x%4 beyond the panel %5,%6 %7x%8")
+                                .arg(log.painted.boundingRect().x())
+                                .arg(log.painted.boundingRect().y())
+                                .arg(log.painted.boundingRect().width())
+                                .arg(log.painted.boundingRect().height())
+                                .arg(panel.x())
+                                .arg(panel.y())
+                                .arg(panel.width())
+                                .arg(panel.height())));
+    }
+
+    // The clock wakes when its shown text changes, and only then. Where the time shows hours
+    // and minutes ("H:mm", a Japanese desktop's; the run test_startup_ja), the next wake is at
+    // the next minute; where it shows seconds (the C locale of the other runs), each tick shows
+    // a new text.
+    void clockWakesOnlyWhenItsTextChanges()
+    {
+        testsupport::RecordedSeams seams;
+        app::MainWindow main;
+        main.load();
+        auto* time = main.findChild<QLabel*>(QStringLiteral("Panel3"));
+        auto* tick = main.findChild<QTimer*>(QStringLiteral("clockTick"));
+        QVERIFY(time && tick);
+        QVERIFY(tick->isActive());
+        const bool seconds = QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+        if (qEnvironmentVariableIsSet("MIRETONA_TEST_CLOCK_MINUTES"))
+            QVERIFY2(!seconds, qPrintable(QLocale::system().name()));
+        if (!seconds) {
+            const QTime now = QTime::currentTime();
+            const int untilMinute = (60 - now.second()) * 1000 - now.msec();
+            QVERIFY2(qAbs(tick->remainingTime() - untilMinute) < 100,
+                     qPrintable(QStringLiteral("next wake in %1 ms, the minute changes in %2 ms")
+                                    .arg(tick->remainingTime())
+                                    .arg(untilMinute)));
+            return;
+        }
+        QStringList shown{time->text()};
+        connect(tick, &QTimer::timeout, this, [&] { shown << time->text(); });
+        QTest::qWait(2600);
+        QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char(' '))));
+        for (qsizetype k = 1; k < shown.size(); ++k)
+            QVERIFY2(shown[k] != shown[k - 1], qPrintable(shown.join(QLatin1Char(' '))));
+        QVERIFY(tick->isActive());
     }
 
     void noSoundLibraryIsLoadedForTheFirstFrames()

@@ -67,11 +67,11 @@ bool isSoundWave(QByteArrayView file)
     return format && data;
 }
 
-bool isSoundWaveFile(const QString& path)
+QByteArray readSoundWave(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return {};
     struct stat info {};
     QByteArray bytes;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxWaveFileBytes) {
@@ -86,7 +86,7 @@ bool isSoundWaveFile(const QString& path)
         bytes.truncate(got);
     }
     ::close(fd);
-    return isSoundWave(bytes);
+    return isSoundWave(bytes) ? bytes : QByteArray();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
@@ -16,8 +17,11 @@ inline constexpr qint64 kMaxWaveFileBytes = 16 * 1024 * 1024;
 // a small file declaring a huge one must never reach it.
 [[nodiscard]] bool isSoundWave(QByteArrayView file);
 
-// The file at path checked as above: opened without blocking, only if it is a regular file of
-// at most kMaxWaveFileBytes, so that a FIFO or a device by that name cannot hold anyone up.
-[[nodiscard]] bool isSoundWaveFile(const QString& path);
+// The bytes of the file at path when they are a sound wave as above, empty otherwise: opened
+// without blocking, only if it is a regular file of at most kMaxWaveFileBytes, so that a FIFO or
+// a device by that name cannot hold anyone up. The player is given these bytes, never the file
+// again by its name, which could by then name another file.
+[[nodiscard]] QByteArray readSoundWave(const QString& path);
+[[nodiscard]] inline bool isSoundWaveFile(const QString& path) { return !readSoundWave(path).isEmpty(); }
 
 } // namespace platform

@@ -84,6 +84,20 @@ Channels& channels()
     return *g_sound->channels;
 }
 
+std::function<void(const QString&)>& checkedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The checked bytes themselves as the player's source: the player's loader reads a data URL
+// from memory, so what it decodes is what was checked, whatever the name points at by then.
+// The sample cache keys samples by URL, which here is the content: equal bytes share a sample.
+QUrl sourceOf(const QByteArray& wave)
+{
+    return QUrl(QStringLiteral("data:audio/x-wav;base64,") + QString::fromLatin1(wave.toBase64()));
+}
+
 template <class Work>
 void post(Work work)
 {
@@ -133,13 +147,17 @@ void WaveDevice::open()
     // A fresh report for every opening, so that news about an earlier file cannot overwrite it.
     m_mode = std::make_shared<std::atomic<Mode>>(Mode::Loading);
     // A bare name means the current folder at the moment of opening.
-    const QUrl source = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
-    post([id = m_channel, source, mode = m_mode](Channels& c) {
-        // Checked here, on the sound thread, so that not even a slow disk holds up a popup.
-        if (!isSoundWaveFile(source.toLocalFile())) {
+    const QString path = QFileInfo(m_file).absoluteFilePath();
+    post([id = m_channel, path, mode = m_mode](Channels& c) {
+        // Read and checked here, on the sound thread, so that not even a slow disk holds up a popup.
+        const QByteArray wave = readSoundWave(path);
+        if (checkedHook())
+            checkedHook()(path);
+        if (wave.isEmpty()) {
             mode->store(Mode::Failed);
             return;
         }
+        const QUrl source = sourceOf(wave);
         auto* effect = new QSoundEffect(&c);
         QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect, mode] {
             if (effect->status() == QSoundEffect::Ready)
@@ -167,5 +185,10 @@ void WaveDevice::close()
 }
 
 WaveDevice::Mode WaveDevice::mode() const { return m_mode->load(); }
+
+void WaveDevice::setCheckedHook(std::function<void(const QString& path)> hook)
+{
+    checkedHook() = std::move(hook);
+}
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "mmcontrol.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -24,6 +25,10 @@ public:
 
     // What the sound thread last said about the open file; it follows the commands with a lag.
     [[nodiscard]] Mode mode() const;
+
+    // Tests only: called on the sound thread with the file's path once its bytes are checked,
+    // before the player gets them; a test swaps the file there. Empty: nothing is called.
+    static void setCheckedHook(std::function<void(const QString& path)> hook);
 
 private:
     void open();

@@ -78,3 +78,18 @@ write("same_hints.csv", records(bad))
 write("extra_records.csv", records(base + [["予備", "a", "b", "c", "d", "e", "f", "g", "h", "i"]]))
 # Blank lines after the last record.
 write("blank_lines_at_end.csv", records(base) + "\r\n\r\n")
+# A teacher typed "透明" inside 炭酸水's quoted field 3: reading keeps "無色" and drops the rest.
+r = records(base)
+write("text_dropped.csv", r.replace('"炭酸水","二酸化炭素（気体）","無色透明"', '"炭酸水","二酸化炭素（気体）","無色"透明""', 1))
+# A quote in 砂糖水's field 4, which is not in quotes.
+write("stray_quote.csv", r.replace('"砂糖水","砂糖（固体）","無色透明","なし"', '"砂糖水","砂糖（固体）","無色透明",な"し', 1))
+# 炭酸水's line deleted: the records after it move up, and 炭酸水 is the one missing.
+write("missing_middle.csv", records(base[:3] + base[4:]))
+# An empty column after the last on every line, as a spreadsheet saves it.
+write("empty_column.csv", "".join(line(r) + ",\r\n" for r in base))
+# 炭酸水's line twice.
+write("doubled.csv", records(base[:4] + base[3:]))
+# A line break in 砂糖水's field 5, where the windows show one line.
+bad = [list(r) for r in base]
+bad[2][4] = "中\r\n性"
+write("line_break.csv", records(bad))
