@@ -60,6 +60,16 @@ std::vector<Box> boxesFor(int record, int field)
     return boxes;
 }
 
+std::vector<Box> allBoxes()
+{
+    std::vector<Box> all;
+    for (int record : {data::kHeadingRecord, data::kFirstSolutionRecord})
+        for (int field = 1; field <= data::kPracticeFields; ++field)
+            for (const Box& b : boxesFor(record, field))
+                all.push_back(b);
+    return all;
+}
+
 // One form per kind of box, each on a window of the study windows' size that is shown to the
 // toolkit but never put on the screen, so that its boxes lay out their text as on screen.
 struct BoxMeter::Impl {

@@ -21,6 +21,8 @@ struct Box {
 // The boxes record `record` field `field` is shown in: headings in record 1, the solutions in
 // the solution records; none for other records or for what no window shows.
 [[nodiscard]] std::vector<Box> boxesFor(int record, int field);
+// Every box, for setting all of them up at once.
+[[nodiscard]] std::vector<Box> allBoxes();
 
 enum class Fit {
     Whole,      // the text shows whole

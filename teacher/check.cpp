@@ -607,9 +607,9 @@ private:
                     missing << r;
             }
             // Names no longer telling (all of them wrong), the places at the end are what is short.
-            if (const int short_ = data::kLastSolutionRecord - std::max(begun, data::kHeadingRecord);
-                int(missing.size()) > short_)
-                missing = missing.mid(missing.size() - short_);
+            const int places = data::kLastSolutionRecord - std::max(begun, data::kHeadingRecord);
+            if (int(missing.size()) > places)
+                missing = missing.mid(missing.size() - places);
             for (int r : missing)
                 add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
                     QStringLiteral("「%1」の記録がありません（記録%2に置く記録です）。"

@@ -894,7 +894,7 @@ bool Editor::deleteRecord(int record)
     moveRecords(after.cells, record, data::DataTable::kRecords);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f)
         after.cells[at(data::DataTable::kRecords, f)].clear();
-    after.records = std::max(8, after.records - 1);
+    after.records = std::max(data::kLastSolutionRecord, after.records - 1);
     m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の削除")));
     chooseCell(std::min(record, m_records), std::max(m_field, 1));
     return true;
@@ -1196,7 +1196,7 @@ bool Editor::repairLines()
     }
     Contents after;
     after.cells.resize(at(data::DataTable::kRecords + 1));
-    after.records = std::clamp(int(records.size()), 8, data::DataTable::kRecords);
+    after.records = std::clamp(int(records.size()), data::kLastSolutionRecord, data::DataTable::kRecords);
     for (std::size_t r = 0; r < records.size(); ++r)
         for (int f = 0; f < n; ++f)
             after.cells[at(int(r) + 1, f + 1)] = records[r][std::size_t(f)].text;
@@ -1253,10 +1253,8 @@ bool Editor::repairOrder()
                     after.cells.begin() + std::ptrdiff_t(at(next)));
         if (r != next)
             changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録%4から後は表示されません）。")
-                           .arg(r)
-                           .arg(name(r))
-                           .arg(next)
-                           .arg(data::kLastSolutionRecord + 1);
+                           .arg(QString::number(r), name(r), QString::number(next),
+                                QString::number(data::kLastSolutionRecord + 1));
         ++next;
     }
     after.records = std::max(data::kLastSolutionRecord, next - 1);
