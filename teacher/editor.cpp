@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -362,7 +363,78 @@ Editor::Editor(QWidget* parent)
     m_recheck->setSingleShot(true);
     m_recheck->setInterval(300);
     connect(m_recheck, &QTimer::timeout, this, &Editor::recheckNow);
+    makePanesReachable();
     updateTitle();
+}
+
+void Editor::makePanesReachable()
+{
+    // Tab leaves the grid, so that the findings and the cell box can be reached at all; moving
+    // from cell to cell stays on the arrow keys and Ctrl+Tab.
+    m_grid->setTabKeyNavigation(false);
+    m_grid->installEventFilter(this);
+    QWidget::setTabOrder(m_grid, m_list);
+    QWidget::setTabOrder(m_list, m_cellBox);
+    const struct {
+        QWidget* pane;
+        const char* keys;
+        const char* told;
+    } panes[] = {{m_grid, "Alt+T", "Alt+T で表へ。Ctrl+Tab で次の欄へ。"},
+                 {m_list, "Alt+M", "Alt+M で見つかったことへ。"},
+                 {m_cellBox, "Alt+N", "Alt+N で選んだ欄の内容へ。"}};
+    for (const auto& p : panes) {
+        auto* key = new QShortcut(QKeySequence(QString::fromLatin1(p.keys)), this);
+        connect(key, &QShortcut::activated, p.pane,
+                [pane = p.pane] { pane->setFocus(Qt::ShortcutFocusReason); });
+        p.pane->setAccessibleDescription(QString::fromUtf8(p.told));
+    }
+}
+
+bool Editor::paneEvent(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Backtab;
+        if ((key->key() == Qt::Key_Tab || back) && (key->modifiers() & Qt::ControlModifier)) {
+            const int columns = m_grid->columnCount(), cells = m_grid->rowCount() * columns;
+            if (cells > 0) {
+                const int at =
+                    std::max(0, m_grid->currentRow()) * columns + std::max(0, m_grid->currentColumn());
+                const int to = (at + (back ? cells - 1 : 1)) % cells;
+                m_grid->setCurrentCell(to / columns, to % columns);
+            }
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::FocusOut) {
+        // The count was heard as the focus arrived; the list is not about it afterwards.
+        m_list->removeEventFilter(this);
+        m_list->setAccessibleDescription(QStringLiteral("Alt+M で見つかったことへ。"));
+    }
+    return false;
+}
+
+void Editor::tellFindings(bool moveToList)
+{
+    int count[3] = {0, 0, 0};
+    for (const Finding& f : m_findings)
+        ++count[f.severity == Severity::Error ? 0 : f.severity == Severity::Warning ? 1 : 2];
+    QStringList parts;
+    const Severity levels[] = {Severity::Error, Severity::Warning, Severity::Information};
+    for (int i = 0; i < 3; ++i)
+        if (count[i])
+            parts << QStringLiteral("%1 %2件").arg(severityWord(levels[i])).arg(count[i]);
+    const QString told = parts.isEmpty()
+                             ? QStringLiteral("見つかったことはありません。")
+                             : QStringLiteral("見つかったこと：%1。").arg(parts.join(QStringLiteral("、")));
+    // Heard with the window's name as it opens, and, after a save, as the focus arrives in the
+    // list (a change on the focused grid would not be heard).
+    setAccessibleDescription(told);
+    if (moveToList && !parts.isEmpty()) {
+        m_list->setAccessibleDescription(told);
+        m_list->installEventFilter(this);
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 Editor::~Editor()
@@ -432,6 +504,7 @@ bool Editor::openFile(const QString& path)
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
     m_save->setEnabled(!m_readOnly);
+    tellFindings(false);
     updateTitle();
     statusBar()->showMessage(QStringLiteral("%1（%2）")
                                  .arg(m_path, m_encoding == data::Encoding::Utf8
@@ -622,6 +695,7 @@ void Editor::showFindings()
         } else if (QTableWidgetItem* item = m_grid->item(row, col)) {
             item->setBackground(QBrush());
             item->setToolTip(QString());
+            item->setData(Qt::AccessibleDescriptionRole, QVariant());
         }
     }
     m_marked.clear();
@@ -656,6 +730,9 @@ void Editor::showFindings()
             if (c->background().style() == Qt::NoBrush || f.severity == Severity::Error)
                 c->setBackground(markOf(f.severity));
             c->setToolTip(c->toolTip().isEmpty() ? f.message : c->toolTip() + QLatin1Char('\n') + f.message);
+            // A reader hears the finding with the cell, as the colour shows it on screen.
+            c->setData(Qt::AccessibleDescriptionRole,
+                       QStringLiteral("%1　%2").arg(severityWord(f.severity), c->toolTip()));
         }
     }
     m_filling = false;
@@ -766,6 +843,7 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     m_banner->hide();
     m_save->setEnabled(!m_readOnly);
     showFindings();
+    tellFindings(true);
     updateTitle();
     statusBar()->showMessage(QStringLiteral("保存しました: %1").arg(path));
     return true;
@@ -1290,6 +1368,8 @@ QWidget* Editor::showHelp()
 
 bool Editor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (paneEvent(watched, event))
+        return true;
     // Undo and redo are the window's, wherever the keyboard is: the cell box's own would undo
     // its typing only, and a grid edit not at all.
     if (event->type() == QEvent::ShortcutOverride) {

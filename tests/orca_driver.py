@@ -198,6 +198,18 @@ def pupil():
     said = opened("the main window was not heard", "ミレトナ", offset)
     expect(said, "the main window", "ミレトナ", "暗記練習")
 
+    section("chart: one Tab stop, walked cell by cell")
+    expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
+    expect(press("Tab"), "Tab to the chart", "水溶液の性質の表")
+    row = press("Right")
+    expect(row, "Right into the first row", "無色透明")
+    expect(press("Right"), "Right to the smell column", "におい", "なし")
+    for k in ("Down", "Down", "Left"):
+        press(k)
+    expect(press("End"), "End of the row", "その他の性質")
+    press("ctrl+Home")
+    expect(press("Tab"), "one Tab leaves the chart", "暗記練習")
+
     section("quiz: one question by ear")
     expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
     said = press("Return")
@@ -263,7 +275,7 @@ def pupil():
     if len(values) == 9 and not all(v.split("：")[1].strip(" .") for v in values[:8]):
         fail("practice: an empty value heard: " + " / ".join(values))
     expect(press("Tab"), "on to the solutions", "食塩水")
-    expect(press("Return"), "choosing 食塩水 says so", "食塩水（")
+    expect(press("Return"), "choosing 食塩水 says so", "：食塩水")
     expect(press("Escape"), "Esc leaves the practice window", "ミレトナ")
 
     section("names")
@@ -289,7 +301,27 @@ def pupil():
 
 
 def teacher():
-    pass
+    section("data editor: a file with findings")
+    bad = os.path.join(work, "bad.csv")
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "check", "missing_comma.csv"),
+              "rb") as f, open(bad, "wb") as to:
+        to.write(f.read())
+    prog, offset = start("miretona-data", bad)
+    said = opened("the editor was not heard", "データの表", offset)
+    expect(said, "opening a file with findings tells how many and of which level", "見つかったこと：", "件")
+    said = press("Tab")
+    expect(said, "Tab from the grid to the findings", "見つかったこと")
+    said = press("Down")
+    finding = [t for t in said if "：" in t or "エラー" in t or "警告" in t]
+    if not finding:
+        fail("editor: no finding heard in the list (heard: %s)" % " | ".join(said))
+    expect(press("Tab"), "Tab on to the cell box", "選んだ欄の内容")
+    expect(press("shift+Tab"), "Shift+Tab back to the findings", "見つかったこと")
+    said = press("Return")
+    expect(said, "a chosen finding takes the focus to the grid", "データの表")
+    press("Right")
+    said = press("Left")
+    expect(said, "a marked cell tells its finding", "エラー", "項目")
 
 
 try:
