@@ -5,6 +5,14 @@
 //                            texts and a list beside it, to its first painted frame
 //   BM_OpenBareSameKindsShown the same with the editor's other stock parts too: a menu bar
 //                            with its menus, a status bar, a label and a text box
+//   BM_CheckHostileFile/N    the check of a file a pupil might hand in: 0 a 512 MB sparse file
+//                            (one endless field of zeros), 1 256 MB of one quote and line
+//                            ends, 2 the shipped file with a 64 KiB unbroken word in a card,
+//                            3 a 14 MB file whose every field is a 64 KiB unbroken word.
+//                            Goal: 5 s and 200 MB for 0 (/usr/bin/time -v for the memory),
+//                            1 s for 2.
+//   BM_OpenEditorHostileShown/N the editor opening those files, to its first painted frame
+//   BM_EditorRecheckAfterTyping/N one character typed and the re-check that follows it
 // The goal: the editor within 1.5 times the bare window. The clock stops at the end of the first
 // frame (manual time), not when the event loop runs dry after it: the editor measures its texts
 // in the study windows' boxes right after its first frame, and that work is no part of the
@@ -17,6 +25,9 @@
 #include "teacher/editor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -82,6 +93,99 @@ void BM_CheckShippedFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CheckShippedFile)->Unit(benchmark::kMicrosecond);
+
+// The hostile files, made once and kept in the build folder; the sparse one takes no disk.
+QString hostileFile(int which)
+{
+    static const QString folder = [] {
+        const QString f = QStringLiteral(MIRETONA_BENCH_DIR "/hostile");
+        QDir().mkpath(f);
+        return f;
+    }();
+    constexpr qint64 mib = 1024 * 1024;
+    const QString path = folder + QStringLiteral("/hostile%1.csv").arg(which);
+    QFile shipped(kShipped);
+    if (!shipped.open(QIODevice::ReadOnly))
+        return path;
+    const QByteArray head = shipped.readAll();
+    QByteArray bytes;
+    qint64 sparse = 0;
+    switch (which) {
+    case 0:
+        sparse = 512 * mib;
+        break;
+    case 1:
+        bytes = '"' + QByteArray(256 * mib - 1, '\n');
+        break;
+    case 2: {
+        QList<QByteArray> lines = head.split('\n');
+        QList<QByteArray> fields = lines[1].split(',');
+        fields[2] = QByteArray(64 * 1024, 'a');
+        lines[1] = fields.join(',');
+        bytes = lines.join('\n');
+        break;
+    }
+    default: {
+        QByteArray record;
+        for (int f = 1; f <= 10; ++f)
+            record += QByteArray(64 * 1024, 'a') + (f < 10 ? "," : "\r\n");
+        bytes = record.repeated(22);
+        break;
+    }
+    }
+    const qint64 size = sparse ? sparse : bytes.size();
+    if (QFileInfo(path).size() == size)
+        return path;
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (sparse)
+            out.resize(sparse);
+        else
+            out.write(bytes);
+    }
+    return path;
+}
+
+void BM_CheckHostileFile(benchmark::State& state)
+{
+    const QString path = hostileFile(int(state.range(0)));
+    for (auto _ : state) {
+        const teacher::CheckResult r = teacher::checkFile(path);
+        benchmark::DoNotOptimize(r.findings.size());
+    }
+}
+BENCHMARK(BM_CheckHostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenEditorHostileShown(benchmark::State& state)
+{
+    const QString path = hostileFile(int(state.range(0)));
+    for (auto _ : state) {
+        state.SetIterationTime(secondsToFirstFrame([&] {
+            auto* e = new teacher::Editor;
+            e->openFile(path);
+            return e;
+        }));
+    }
+}
+BENCHMARK(BM_OpenEditorHostileShown)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_EditorRecheckAfterTyping(benchmark::State& state)
+{
+    teacher::Editor editor;
+    editor.openFile(hostileFile(int(state.range(0))));
+    editor.recheckNow();
+    int typed = 0;
+    for (auto _ : state) {
+        editor.setCell(2, 2, editor.cell(2, 2) + QChar(u'あ' + (typed++ % 40)));
+        editor.recheckNow();
+        benchmark::DoNotOptimize(editor.findings().size());
+    }
+}
+BENCHMARK(BM_EditorRecheckAfterTyping)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenEditorShown(benchmark::State& state)
 {

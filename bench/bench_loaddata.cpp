@@ -80,6 +80,27 @@ void BM_loaddata200MBFile(benchmark::State& state)
     loadFrom(state, folderWithLargeFile(), data::StopReason::TooManyRecords, 23);
 }
 
+// 2 GB of nothing (a sparse file, no disk used): one field that never ends. Reading stops at
+// the read bound, so it costs what 14 MB does, whatever the file's size. Goal: far below 1 s,
+// the quiz's question opening on such a file.
+QString folderWithSparseFile()
+{
+    static const QString folder = [] {
+        const QString f = QStringLiteral(MIRETONA_BENCH_DIR "/sparse");
+        QDir().mkpath(f);
+        QFile out(f + QStringLiteral("/miretonadata.csv"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.resize(2048LL * 1024 * 1024);
+        return f;
+    }();
+    return folder;
+}
+
+void BM_loaddata2GBSparseFile(benchmark::State& state)
+{
+    loadFrom(state, folderWithSparseFile(), data::StopReason::SizeLimit, 1);
+}
+
 void BM_pickrandomSingleValue(benchmark::State& state)
 {
     for (auto _ : state)
@@ -90,6 +111,10 @@ void BM_pickrandomSingleValue(benchmark::State& state)
 
 BENCHMARK(BM_loaddataShippedFile)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_loaddata200MBFile)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_loaddata2GBSparseFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_pickrandomSingleValue)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)

@@ -184,7 +184,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
 int Form::indexOf(const char* name) const
 {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (std::strcmp(m_entries[i].control.name, name) == 0)
+        // A checked name points into the table itself.
+        if (m_entries[i].control.name == name || std::strcmp(m_entries[i].control.name, name) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -288,7 +289,7 @@ bool Form::isTicked(const char* name) const
     return b && b->isChecked();
 }
 
-void Form::setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last)
+void Form::setTabOrder(std::span<const char* const> names, std::span<const char* const> last)
 {
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* w) {

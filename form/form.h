@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twips.h"
+
 #include <QAccessible>
 #include <QList>
 #include <QObject>
@@ -15,9 +17,6 @@ class QWidget;
 class QTimer;
 
 namespace form {
-
-// Positions and sizes in twips; 15 twips are one logical pixel.
-[[nodiscard]] constexpr int px(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / 15; }
 
 enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line, Picture, Timer };
 enum class Align { Left, Centre, Right };
@@ -203,7 +202,12 @@ public:
     [[nodiscard]] bool isTicked(const char* name) const;
 
     // Tab order: the named controls in this order, then the rest in table order, then last.
-    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {});
+    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {})
+    {
+        setTabOrder(std::span<const char* const>(names.begin(), names.size()),
+                    std::span<const char* const>(last.begin(), last.size()));
+    }
+    void setTabOrder(std::span<const char* const> names, std::span<const char* const> last);
     // Gives the keyboard focus to the first of names that a pupil can reach, if any. A handler
     // that hides or covers the focused control says here where the pupil's work goes on:
     // the focus does not fall through to whatever the tab order happens to put next.
@@ -274,9 +278,9 @@ private:
     QWidget* m_window;
     std::vector<Entry> m_entries;
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
-    QPointer<QWidget> m_noted;
+    QPointer<QWidget> m_noted;                      // the control carrying the last note
     bool m_answersForHost = true;
-    std::vector<const char*> m_readingOrder; // the control carrying the last note
+    std::vector<const char*> m_readingOrder;
 };
 
 } // namespace form

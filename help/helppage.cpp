@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace help {
@@ -90,19 +91,31 @@ bool isPlainName(QStringView name)
     });
 }
 
-// A number that starts a value ("120", "50%") held to at most `cap`; the rest of the value kept.
-QString capNumber(const QString& value, int cap)
+// A length attribute as Qt reads it (a number, or a number and '%'), held to at most `cap` and
+// written out plainly; empty when Qt would read no length from it, so that it can be left out.
+QString boundedLength(const QString& value, int cap)
 {
-    qsizetype i = 0;
-    while (i < value.size() && value[i].isSpace())
-        ++i;
-    const qsizetype start = i;
-    while (i < value.size() && value[i] >= u'0' && value[i] <= u'9')
-        ++i;
-    if (i == start)
-        return value;
-    const bool large = i - start > 9 || value.mid(start, i - start).toLongLong() > cap;
-    return large ? QString::number(cap) + value.mid(i) : value;
+    QStringView number = QStringView(value).trimmed();
+    const bool percent = number.endsWith(u'%');
+    if (percent)
+        number.chop(1);
+    bool ok = false;
+    const double read = number.toDouble(&ok);
+    if (!ok || std::isnan(read))
+        return {};
+    const double held = std::clamp(read, 0.0, double(percent ? std::min(cap, 100) : cap));
+    QString written = QString::number(held, 'f', 0);
+    if (percent)
+        written += u'%';
+    return written;
+}
+
+// A colspan or rowspan as Qt reads it: a whole number, at least 1, here at most `cap`.
+int boundedSpan(const QString& value, int cap)
+{
+    bool ok = false;
+    const int read = value.trimmed().toInt(&ok);
+    return ok ? std::clamp(read, 1, cap) : 1;
 }
 
 void appendEscaped(QString& out, QStringView text, bool attribute)
@@ -121,18 +134,6 @@ void appendEscaped(QString& out, QStringView text, bool attribute)
     }
 }
 
-// Text between tags goes out as written, entities and all, but a '<' that began no tag is
-// escaped, so that the document cannot read a tag into it that the rewriter did not see.
-void appendText(QString& out, QStringView text)
-{
-    for (const QChar c : text) {
-        if (c == u'<')
-            out += u"&lt;";
-        else
-            out += c;
-    }
-}
-
 constexpr qsizetype kMaxOpen = 256;
 
 // The parts of a table are bounded by its structure (one row and one cell open at a time), so
@@ -144,6 +145,23 @@ struct Open {
     Kind kind;
     bool kept; // written out; a flattened element is on the stack only to match its end tag
 };
+
+// The grid Qt makes of one table, followed the way Qt builds it: each row starts at column 0,
+// and a cell goes to the first column no cell of a row above still spans down into.
+struct Grid {
+    struct Span {
+        int row = 0;
+        int rows = 1;
+        int columns = 1;
+    };
+    QList<Span> byColumn; // the cell that took each column last
+    int rows = 0;         // rows begun
+    int columns = 0;      // the widest row so far
+    int taken = 0;        // columns taken in the current row
+};
+
+// No real page needs an unbroken run this long; a zero-width space after it lets Qt break there.
+constexpr QChar kBreak(0x200B);
 
 class Rewriter {
 public:
@@ -182,9 +200,64 @@ private:
         if ((inside(u"style") || inside(u"title")) && !m_stack.back().kept)
             return;
         if (inside(u"style"))
-            m_page.html += boundedStyleSheet(t, m_limits.maxChars);
+            m_page.html += boundedStyleSheet(t, m_limits.maxChars, m_limits);
         else
-            appendText(m_page.html, t);
+            appendWords(t, false);
+    }
+
+    // Text out as written (or escaped, for text taken from an attribute), with a break
+    // opportunity wherever a run goes past maxWordLength characters. Spaces are no sure break
+    // (none follows an opening bracket and its spaces), so the run counts them too; the break
+    // goes in just after the run's last space where there is one, where a line may end anyway.
+    void appendWords(QStringView text, bool escapeAll)
+    {
+        QString& out = m_page.html;
+        for (const QChar c : text) {
+            if (c == u'<')
+                out += u"&lt;";
+            else if (escapeAll && c == u'&')
+                out += u"&amp;";
+            else if (escapeAll && c == u'>')
+                out += u"&gt;";
+            else
+                out += c;
+            if (c == kBreak) {
+                endRun();
+                continue;
+            }
+            // Not inside an entity reference, which would then show as written.
+            if (!escapeAll && c == u'&')
+                m_inEntity = 0;
+            else if (m_inEntity >= 0 && (c.isLetterOrNumber() || c == u'#') && m_inEntity < 32)
+                ++m_inEntity;
+            else
+                m_inEntity = -1;
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                m_afterSpace = out.size();
+                m_sinceSpace = 0;
+            } else {
+                ++m_sinceSpace;
+            }
+            if (++m_run < m_limits.maxWordLength || m_inEntity >= 0)
+                continue;
+            if (m_afterSpace >= 0 && out.size() - m_afterSpace <= 4 * m_limits.maxWordLength) {
+                out.insert(m_afterSpace, kBreak);
+                m_run = m_sinceSpace;
+                m_afterSpace = -1;
+            } else {
+                out += kBreak;
+                endRun();
+            }
+        }
+    }
+
+    // A new block or a line break: Qt lays out what follows on a line of its own.
+    void endRun()
+    {
+        m_run = 0;
+        m_sinceSpace = 0;
+        m_afterSpace = -1;
+        m_inEntity = -1;
     }
 
     void tag(const HtmlTag& tag)
@@ -254,14 +327,19 @@ private:
         if (top.kept) {
             if (countsDepth(top.name, top.kind))
                 --m_keptDepth;
-            if (top.name == u"table")
+            if (top.name == u"table") {
                 --m_tableDepth;
+                m_grids.removeLast();
+            }
             m_page.html += u"</";
             m_page.html += top.name;
             m_page.html += u'>';
+            if (top.kind == Kind::Block || top.kind == Kind::TablePart)
+                endRun();
         } else if ((top.name == u"tr" || top.kind == Kind::Block) && m_elements < m_limits.maxElements) {
             ++m_elements;
             m_page.html += u"<br>"; // flattened rows and blocks still end a line
+            endRun();
         } else {
             m_page.html += u' '; // and flattened cells stay apart
         }
@@ -299,30 +377,125 @@ private:
         return m_keptDepth + levels <= m_limits.maxDepth && m_elements < m_limits.maxElements;
     }
 
+    // Where Qt would move a table part, caption or list term to (its parent must be the right
+    // element), it would leave its tree unlike ours, and an end tag could then close an outer
+    // element of the name. Each of them is therefore written only where Qt keeps it: the
+    // elements open inside its table are ended first, and one that has no place is flattened.
+    [[nodiscard]] bool placeTablePart(const QString& name)
+    {
+        const qsizetype table = find(u"table", {});
+        if (table < 0 || !m_stack[table].kept || m_tablesEnded)
+            return false;
+        if (name == u"thead" || name == u"tbody" || name == u"tfoot") {
+            popTo(table + 1);
+        } else if (name == u"tr") {
+            const qsizetype section = std::max(
+                {find(u"thead", {u"table"}), find(u"tbody", {u"table"}), find(u"tfoot", {u"table"})});
+            popTo(std::max(table, section) + 1);
+        } else {
+            qsizetype row = find(u"tr", {u"table"});
+            if (row < 0) {
+                // A cell outside a row gets one, or Qt would give it to a row of a table outside.
+                HtmlTag implied;
+                implied.name = QStringLiteral("tr");
+                const Grid::Span cell = m_cellSpan;
+                open(implied, Kind::TablePart);
+                m_cellSpan = cell;
+                row = find(u"tr", {u"table"});
+                if (row < 0 || !m_stack[row].kept)
+                    return false;
+            }
+            popTo(row + 1);
+        }
+        return takeGrid(name);
+    }
+
+    // Counts a row or a cell into its table's grid, as long as all grids of the page stay within
+    // maxGridCells; past that the tables end.
+    [[nodiscard]] bool takeGrid(const QString& name)
+    {
+        if (m_grids.isEmpty())
+            return false;
+        Grid& grid = m_grids.back();
+        qint64 growth = 0;
+        if (name == u"tr") {
+            growth = grid.columns;
+        } else if (name == u"td" || name == u"th") {
+            int column = grid.taken;
+            while (column < grid.byColumn.size()) {
+                const Grid::Span& above = grid.byColumn[column];
+                if (above.row + above.rows <= grid.rows - 1)
+                    break;
+                column += above.columns;
+            }
+            const int wide = std::max(grid.columns, column + m_cellSpan.columns);
+            growth = qint64(grid.rows) * (wide - grid.columns);
+            if (m_gridCells + growth > m_limits.maxGridCells) {
+                endTables();
+                return false;
+            }
+            grid.byColumn.resize(std::max<qsizetype>(grid.byColumn.size(), column + m_cellSpan.columns));
+            for (int i = column; i < column + m_cellSpan.columns; ++i)
+                grid.byColumn[i] = {grid.rows - 1, m_cellSpan.rows, m_cellSpan.columns};
+            grid.taken = column + m_cellSpan.columns;
+            grid.columns = wide;
+            m_gridCells += growth;
+            return true;
+        } else {
+            return true; // a section takes no place of its own
+        }
+        if (m_gridCells + growth > m_limits.maxGridCells) {
+            endTables();
+            return false;
+        }
+        ++grid.rows;
+        grid.taken = 0;
+        m_gridCells += growth;
+        return true;
+    }
+
+    // Laying out tables costs Qt more than anything else on a page: past a bound, the tables
+    // still open end here, and every table part that follows is flattened.
+    void endTables()
+    {
+        m_tablesEnded = true;
+        for (qsizetype i = 0; i < m_stack.size(); ++i) {
+            if (m_stack[i].kept && m_stack[i].name == u"table") {
+                popTo(i);
+                break;
+            }
+        }
+    }
+
     void open(const HtmlTag& tag, Kind kind)
     {
         closeImplied(tag.name, kind);
         bool keep;
         if (tag.name == u"table") {
             // A table needs a row and a cell inside it; all three must fit.
-            keep = m_tableDepth < m_limits.maxTableDepth && m_cells < m_limits.maxCells && roomFor(3);
+            keep = !m_tablesEnded && m_tableDepth < m_limits.maxTableDepth && m_cells < m_limits.maxCells &&
+                   roomFor(3);
         } else if (kind == Kind::TablePart) {
             const bool cell = tag.name == u"td" || tag.name == u"th";
-            if (cell && m_cells >= m_limits.maxCells) {
-                // Laying out cells costs Qt more than anything else on a page: past the bound,
-                // the tables still open end here, and what follows is flattened.
-                for (qsizetype i = 0; i < m_stack.size(); ++i) {
-                    if (m_stack[i].kept && m_stack[i].name == u"table") {
-                        popTo(i);
-                        break;
-                    }
-                }
-            }
+            if (cell && m_cells >= m_limits.maxCells)
+                endTables();
+            m_cellSpan = {0, cell ? boundedSpan(tag.attribute(u"rowspan"), m_limits.maxSpan) : 1,
+                          cell ? boundedSpan(tag.attribute(u"colspan"), m_limits.maxSpan) : 1};
             // A part of a table is kept only inside a kept table: flattened tables are flat all
             // through. Parts are within the room the table took.
-            const qsizetype table = find(u"table", {});
-            keep = table >= 0 && m_stack[table].kept && m_elements < m_limits.maxElements;
+            keep = m_elements < m_limits.maxElements && placeTablePart(tag.name);
             m_cells += keep && cell ? 1 : 0;
+        } else if (tag.name == u"caption") {
+            keep = !m_stack.isEmpty() && m_stack.back().kept && m_stack.back().name == u"table" && roomFor(1);
+        } else if (tag.name == u"dt" || tag.name == u"dd") {
+            const bool inList =
+                !m_stack.isEmpty() && m_stack.back().kept &&
+                (m_stack.back().name == u"dl" || (tag.name == u"dd" && m_stack.back().name == u"dt"));
+            keep = inList && roomFor(1);
+        } else if (tag.name == u"body") {
+            // Qt puts a body never inside the head; a head left open ends here.
+            popTo(find(u"head", {}));
+            keep = roomFor(1);
         } else {
             keep = roomFor(1);
         }
@@ -339,10 +512,14 @@ private:
         }
         if (countsDepth(tag.name, kind))
             ++m_keptDepth;
-        if (tag.name == u"table")
+        if (tag.name == u"table") {
             ++m_tableDepth;
+            m_grids.append(Grid());
+        }
         ++m_elements;
         writeTag(tag, {});
+        if (kind == Kind::Block || kind == Kind::TablePart)
+            endRun();
     }
 
     void close(const QString& name)
@@ -375,6 +552,8 @@ private:
         }
         ++m_elements;
         writeTag(tag, {});
+        if (tag.name == u"br" || tag.name == u"hr")
+            endRun();
     }
 
     void image(const HtmlTag& tag)
@@ -384,7 +563,7 @@ private:
             name = m_image ? m_image(tag.attribute(u"src")) : QString();
         if (name.isEmpty()) {
             ++m_page.imagesRefused;
-            appendEscaped(m_page.html, tag.attribute(u"alt"), false);
+            appendWords(tag.attribute(u"alt"), true);
             return;
         }
         ++m_images;
@@ -399,7 +578,7 @@ private:
         QString& out = m_page.html;
         out += u'<' + tag.name;
         for (const auto& [key, value] : tag.attributes) {
-            if (!isPlainName(key) || key.startsWith(u"on") || key == u"src")
+            if (!isPlainName(key) || key.startsWith(u"on") || key == u"src" || isSpan(key))
                 continue;
             QString kept = value;
             if (key == u"background") {
@@ -410,17 +589,24 @@ private:
                 }
                 ++m_images;
             } else if (key == u"style") {
-                kept = boundedStyleSheet(value, m_limits.maxChars);
+                kept = boundedStyleSheet(value, m_limits.maxChars, m_limits);
             } else if (isLength(key)) {
-                kept = capNumber(value, m_limits.maxLength);
-            } else if (isSpan(key)) {
-                kept = capNumber(value, m_limits.maxSpan);
+                kept = boundedLength(value, m_limits.maxLength);
+                if (kept.isEmpty())
+                    continue;
             }
             out += u' ';
             out += key;
             out += u"=\"";
             appendEscaped(out, kept, true);
             out += u'"';
+        }
+        // A cell's spans as Qt reads them and as its grid was counted.
+        if (tag.name == u"td" || tag.name == u"th") {
+            if (m_cellSpan.rows > 1)
+                out += QStringLiteral(" rowspan=\"%1\"").arg(m_cellSpan.rows);
+            if (m_cellSpan.columns > 1)
+                out += QStringLiteral(" colspan=\"%1\"").arg(m_cellSpan.columns);
         }
         if (!imageName.isEmpty()) {
             out += u" src=\"";
@@ -442,6 +628,14 @@ private:
     int m_images = 0;
     int m_skipping = 0;
     QString m_skipName;
+    QList<Grid> m_grids; // of the kept tables open, innermost last
+    qint64 m_gridCells = 0;
+    bool m_tablesEnded = false;
+    Grid::Span m_cellSpan;       // of the cell being opened
+    int m_run = 0;               // characters since the last sure break
+    int m_sinceSpace = 0;        // of those, since the last space
+    qsizetype m_afterSpace = -1; // where in the page the run's last space ends
+    int m_inEntity = -1;         // characters since an '&' that may begin an entity reference
 };
 
 } // namespace
@@ -451,29 +645,115 @@ PreparedPage preparePage(QStringView page, const ImageNamer& image, const PageLi
     return Rewriter(image, limits).run(page);
 }
 
-QString boundedStyleSheet(QStringView css, qsizetype maxChars)
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// What a name, a colour after '#' or a unit in a style sheet is made of; a backslash begins an
+// escape.
+bool isNameChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(c) || c == u'-' ||
+           c == u'_' || c == u'\\' || c.unicode() >= 0x80;
+}
+
+bool startsNumber(QStringView css, qsizetype i)
+{
+    return i < css.size() &&
+           (isAsciiDigit(css[i]) || (css[i] == u'.' && i + 1 < css.size() && isAsciiDigit(css[i + 1])));
+}
+
+QString plainNumber(double value)
+{
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString boundedStyleSheet(QStringView css, qsizetype maxChars, const PageLimits& limits)
 {
     css = css.first(std::min(css.size(), maxChars));
     QString out;
     out.reserve(css.size());
+    QString property; // of the declaration the scan is in; empty between declarations
+    QString name;     // the last name read, which a ':' makes the property
+    const qsizetype n = css.size();
     qsizetype i = 0;
-    while (i < css.size()) {
+    while (i < n) {
         const QChar c = css[i];
-        if (c.isDigit() && c.unicode() < 0x80) {
-            qsizetype j = i;
-            while (j < css.size() && css[j].isDigit() && css[j].unicode() < 0x80)
+        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+            out += u' '; // a comment is no text for the document
+            continue;
+        }
+        const bool sign = (c == u'-' || c == u'+') && startsNumber(css, i + 1);
+        if (sign || startsNumber(css, i)) {
+            // A number and its unit, written plainly: Qt reads an exponent too ("1e9pt").
+            qsizetype j = sign ? i + 1 : i;
+            while (j < n && isAsciiDigit(css[j]))
                 ++j;
-            // A run that follows '#' or a letter is part of a colour or a name.
-            const bool partOfWord = i > 0 && (css[i - 1] == u'#' || css[i - 1].isLetterOrNumber() ||
-                                              css[i - 1] == u'-' || css[i - 1] == u'_');
-            if (j - i >= 5 && !partOfWord)
-                out += u"9999";
-            else
-                out += css.mid(i, j - i);
+            if (j < n && css[j] == u'.') {
+                ++j;
+                while (j < n && isAsciiDigit(css[j]))
+                    ++j;
+            }
+            if (j < n && (css[j] == u'e' || css[j] == u'E')) {
+                qsizetype k = j + 1;
+                if (k < n && (css[k] == u'+' || css[k] == u'-'))
+                    ++k;
+                if (k < n && isAsciiDigit(css[k])) {
+                    j = k;
+                    while (j < n && isAsciiDigit(css[j]))
+                        ++j;
+                }
+            }
+            qsizetype u = j;
+            while (u < n && ((css[u] >= u'a' && css[u] <= u'z') || (css[u] >= u'A' && css[u] <= u'Z') ||
+                             css[u] == u'%'))
+                ++u;
+            const QStringView unit = css.mid(j, u - j);
+            // A font's size, and anything in a property whose name hides behind an escape.
+            const bool font = property == u"font" || property == u"font-size" || property.contains(u'\\');
+            const double cap = !font                                           ? double(limits.maxLength)
+                               : unit.compare(u"pt", Qt::CaseInsensitive) == 0 ? limits.maxFontPixels * 0.75
+                                                                               : double(limits.maxFontPixels);
+            bool ok = false;
+            double value = css.mid(i, j - i).toDouble(&ok);
+            if (!ok || std::isnan(value))
+                value = 0;
+            out += plainNumber(std::clamp(value, -cap, cap));
+            out += unit;
+            name.clear();
+            i = u;
+            continue;
+        }
+        if (isNameChar(c) || c == u'#') {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(css[j]))
+                j += css[j] == u'\\' && j + 1 < n ? 2 : 1;
+            for (const QChar part : css.mid(i, j - i)) {
+                // A style sheet inside a page must not end the <style> element that holds it.
+                if (part == u'<')
+                    out += u"\\3C ";
+                else
+                    out += part;
+            }
+            name = css.mid(i, j - i).toString().toLower();
             i = j;
             continue;
         }
-        // A style sheet inside a page must not end the <style> element that holds it.
+        if (c == u':' && property.isEmpty())
+            property = name;
+        else if (c == u';' || c == u'{' || c == u'}')
+            property.clear();
+        if (!c.isSpace())
+            name.clear();
         if (c == u'<')
             out += u"\\3C ";
         else

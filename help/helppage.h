@@ -23,6 +23,16 @@ struct PageLimits {
     int maxImages = 64;              // images shown per page; later ones give their alt text
     int maxLength = 4096;            // a width, height, border or spacing given in pixels
     int maxSpan = 64;                // a cell's colspan and rowspan
+    // Qt makes every table a full grid, its rows times its widest row (spans and the columns
+    // that cells spanning down from rows above take included), whatever cells were written.
+    int maxGridCells = 4000; // grid places of all tables of a page; later tables are flattened
+    // Qt looks for a line's break from the start of the word each time a line ends inside it,
+    // so a word costs it the square of its length: past this many characters without a break,
+    // the page gets an invisible break opportunity (a zero-width space).
+    int maxWordLength = 256;
+    // Qt's layout falls over with glyphs near the width of the page; a style sheet's font size
+    // is held to this many pixels (or the points of as many pixels at 96 dots an inch).
+    int maxFontPixels = 64;
 };
 
 struct PreparedPage {
@@ -45,10 +55,12 @@ using ImageNamer = std::function<QString(const QString& written)>;
 [[nodiscard]] PreparedPage preparePage(QStringView page, const ImageNamer& image,
                                        const PageLimits& limits = {});
 
-// A style sheet from the help file made tame: at most maxChars long, and every number of five
-// digits or more that is not part of a colour or a name read as 9999, so that no length in it can
-// ask for a huge layout.
-[[nodiscard]] QString boundedStyleSheet(QStringView css, qsizetype maxChars = 64 * 1024);
+// A style sheet from the help file made tame: at most maxChars long, every number in it that is
+// not part of a colour or a name written out plainly (no exponent) and held to limits.maxLength,
+// and in a font or font-size declaration to limits.maxFontPixels, so that nothing in it can ask
+// for a huge layout.
+[[nodiscard]] QString boundedStyleSheet(QStringView css, qsizetype maxChars = 64 * 1024,
+                                        const PageLimits& limits = {});
 
 inline constexpr int kMaxImageSide = 4096;
 inline constexpr qint64 kMaxImagePixels = 8 * 1024 * 1024;

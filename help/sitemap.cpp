@@ -3,6 +3,23 @@
 #include "htmltags.h"
 
 namespace help {
+namespace {
+
+QString cut(QString text, qsizetype length, bool ellipsis)
+{
+    if (text.size() <= length)
+        return text;
+    // Not between the halves of a surrogate pair.
+    qsizetype at = ellipsis ? length - 1 : length;
+    if (at > 0 && text[at - 1].isHighSurrogate())
+        --at;
+    text.truncate(at);
+    if (ellipsis)
+        text += QChar(0x2026);
+    return text;
+}
+
+} // namespace
 
 QList<SitemapEntry> parseSitemap(QStringView html)
 {
@@ -27,9 +44,9 @@ QList<SitemapEntry> parseSitemap(QStringView html)
             const QString which = tag.attribute(u"name").trimmed();
             // A keyword with several topics repeats Name and Local; the first pair is the entry.
             if (which.compare(u"name", Qt::CaseInsensitive) == 0 && current.name.isEmpty())
-                current.name = tag.attribute(u"value").simplified();
+                current.name = cut(tag.attribute(u"value").simplified(), kMaxSitemapName, true);
             else if (which.compare(u"local", Qt::CaseInsensitive) == 0 && current.local.isEmpty())
-                current.local = tag.attribute(u"value").trimmed();
+                current.local = cut(tag.attribute(u"value").trimmed(), kMaxSitemapLocal, false);
         }
         return entries.size() < kMaxSitemapEntries;
     });

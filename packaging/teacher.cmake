@@ -40,13 +40,7 @@ install(CODE "
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/miretona-data.desktop\" @ONLY)
 ")
 
-# The manual page, compressed as Debian wants it.
-set(MIRETONA_DATA_MAN ${CMAKE_CURRENT_BINARY_DIR}/miretona-data.1.gz)
-add_custom_command(OUTPUT ${MIRETONA_DATA_MAN}
-  COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 > ${MIRETONA_DATA_MAN}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/miretona-data.1 VERBATIM)
-add_custom_target(miretona_data_man ALL DEPENDS ${MIRETONA_DATA_MAN})
-install(FILES ${MIRETONA_DATA_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Its manual pages, English and Japanese, go in with the program's (CMakeLists.txt).
 
 # The conffiles by name, the data file's and the group's set-up, and a purge that also takes
 # away what the editor and the upgrades leave beside the data file.

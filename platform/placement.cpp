@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,10 +44,16 @@ xcb_connection_t* connection()
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
+    // A program has one X connection; its atoms are asked for once.
+    static std::map<std::string, xcb_atom_t> known;
+    if (const auto it = known.find(name); it != known.end())
+        return it->second;
     auto* reply = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (a != XCB_ATOM_NONE)
+        known.emplace(name, a);
     return a;
 }
 
@@ -182,6 +190,13 @@ protected:
         return false;
     }
 
+public:
+    void placeBeforeCreation()
+    {
+        if (around && !m_window->testAttribute(Qt::WA_WState_Created))
+            moveFrameTo(titled(m_window) ? g_lastTitledFrame.value_or(QMargins()) : QMargins());
+    }
+
 private:
     void placeBeforeMapping()
     {
@@ -299,6 +314,12 @@ QRect frameRect(const QWidget* window) { return window->geometry().marginsAdded(
 void centreFrameOn(QWidget* window, std::function<QRect()> around)
 {
     WindowRules::of(window)->around = std::move(around);
+}
+
+void placeBeforeShowing(QWidget* window)
+{
+    if (auto* r = window->findChild<WindowRules*>(QStringLiteral("windowRules"), Qt::FindDirectChildrenOnly))
+        r->placeBeforeCreation();
 }
 
 void refuseStates(QWidget* window, Qt::WindowStates refused) { WindowRules::of(window)->refused = refused; }

@@ -36,7 +36,7 @@ public:
 private:
     void start();
     void openHint(int hint); // 1 to 4
-    void answer(const char* button);
+    void answer(int index);  // of the answer buttons, in the solutions' order
     void back();
     void tellGuide(bool waiting);
     void getdata1();

@@ -3,6 +3,9 @@
 #include "check.h"
 #include "writer.h"
 
+#include "help/helpbrowser.h"
+#include "help/helpwindow.h"
+#include "help/htmlhelp.h"
 #include "platform/msgbox.h"
 
 #include <QAction>
@@ -31,6 +34,8 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -85,13 +90,33 @@ private:
 
 namespace {
 
-constexpr int kFirstRecordRow = 2; // record 2 is the grid's row 0
+constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
+constexpr qsizetype kLongCell = 4096;
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
 {
     static QString path;
     return path;
+}
+
+// A heading as its column's header shows it: a header grows to hold its whole text, so a long
+// one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
+// cell box, whole.
+QString cutHeading(const QString& heading)
+{
+    constexpr qsizetype kShown = 80;
+    constexpr int kLines = 3;
+    qsizetype end = std::min(heading.size(), kShown);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (heading.at(i) == u'\n' && ++lines > kLines)
+            end = i;
+    if (end == heading.size())
+        return heading;
+    if (heading.at(end - 1).isHighSurrogate())
+        --end;
+    return heading.left(end) + QChar(0x2026);
 }
 
 // A cell holding a line break is edited in the cell box, which keeps line breaks; the grid's
@@ -110,6 +135,20 @@ public:
             editor->installEventFilter(parent->window());
         return editor;
     }
+
+protected:
+    // A cell shows two lines of a column's width; laying out more of a long text (a word of
+    // 64 KiB, thousands of line breaks) would cost seconds a paint for nothing seen. The item
+    // keeps the whole text for editing.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype kShown = 400;
+        if (option->text.size() > kShown) {
+            const qsizetype cut = option->text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+            option->text = option->text.left(cut) + QChar(0x2026);
+        }
+    }
 };
 
 // Every box the editor shows is titled with its own name, not the pupils' program's.
@@ -117,6 +156,13 @@ platform::Answer tell(const QString& text, platform::Buttons buttons = platform:
                       platform::Icon icon = platform::Icon::None)
 {
     return platform::messageBox(text, buttons, icon, QStringLiteral("ミレトナ データ編集"));
+}
+
+// The grid's headings carry the record and field numbers the findings give.
+QString headingText(int field, const QString& heading)
+{
+    return heading.isEmpty() ? QStringLiteral("項目%1").arg(field)
+                             : QStringLiteral("項目%1 %2").arg(field).arg(cutHeading(heading));
 }
 
 QColor markOf(Severity s)
@@ -141,7 +187,8 @@ Editor::Editor(QWidget* parent)
       m_recheck(new QTimer(this))
 {
     setObjectName(QStringLiteral("miretonaData"));
-    resize(1180, 720);
+    // Fits a 1024 x 768 screen with the desktop's panel; the grid scrolls sideways.
+    resize(1000, 680);
 
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setWordWrap(true);
@@ -243,6 +290,9 @@ Editor::Editor(QWidget* parent)
         gridAction(QStringLiteral("欄に貼り付け(&P)"), QStringLiteral("pasteCells"), QKeySequence::Paste);
     QAction* fillAction = gridAction(QStringLiteral("上の欄を下へコピー(&D)"), QStringLiteral("fillDown"),
                                      QKeySequence(QStringLiteral("Ctrl+D")));
+    QAction* takeNewer = edit->addAction(QStringLiteral("この欄を新しい出荷時の内容にする(&N)"));
+    takeNewer->setObjectName(QStringLiteral("takeNewer"));
+    connect(takeNewer, &QAction::triggered, this, [this] { takeNewerShipped(m_record, m_field); });
     QAction* replaceAction = edit->addAction(QStringLiteral("置換(&H)..."));
     replaceAction->setObjectName(QStringLiteral("replace"));
     replaceAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -274,6 +324,11 @@ Editor::Editor(QWidget* parent)
     repairLinesAction->setObjectName(QStringLiteral("repairLines"));
     QAction* repairOrderAction = recordMenu->addAction(QStringLiteral("記録を名前の順に並べ直す(&O)..."));
     repairOrderAction->setObjectName(QStringLiteral("repairOrder"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    QAction* helpAction = helpMenu->addAction(QStringLiteral("データファイルの書き方(&H)"));
+    helpAction->setObjectName(QStringLiteral("help"));
+    helpAction->setShortcut(QKeySequence::HelpContents);
+    connect(helpAction, &QAction::triggered, this, &Editor::showHelp);
     connect(copyAction, &QAction::triggered, this, &Editor::copyCells);
     connect(pasteAction, &QAction::triggered, this, &Editor::pasteCells);
     connect(fillAction, &QAction::triggered, this, &Editor::fillDown);
@@ -430,6 +485,22 @@ bool Editor::openFile(const QString& path)
         banner = QStringLiteral("読み取り専用で開きました。") + whyNotReplaceable(m_path) +
                  QStringLiteral("変更を別のファイルに残すには「別の場所に保存」を使います。");
     }
+    // An upgrade that found the file edited left the new shipped texts beside it.
+    m_newerRecords = 0;
+    const QString newer = QFileInfo(m_path).canonicalFilePath() + QStringLiteral(".dpkg-dist");
+    if (result.opened && QFileInfo::exists(newer)) {
+        const CheckResult dist = checkFile(newer, Measure::Skip);
+        if (dist.opened) {
+            m_newer = *dist.table;
+            m_newerRecords = std::clamp<int>(dist.report.records, 0, data::DataTable::kRecords);
+            banner += (banner.isEmpty() ? QString() : QStringLiteral("\n")) +
+                      QStringLiteral("パッケージの更新で、新しい出荷時の内容が届いています（%1）。"
+                                     "違う欄は「見つかったこと」に出ます。欄を選び、「編集」の"
+                                     "「この欄を新しい出荷時の内容にする」で取り込めます。")
+                          .arg(newer);
+        }
+    }
+    showFindings();
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
     m_save->setEnabled(!m_readOnly);
@@ -450,8 +521,8 @@ void Editor::load(const CheckResult& result)
             m_table.setCell(r, f, result.table->cell(r, f));
     m_report = result.report;
     // The grid shows what the program reads: the records begun, and at least the heading and
-    // the seven solutions.
-    m_records = std::clamp<int>(result.report.records, 8, data::DataTable::kRecords);
+    // the solutions.
+    m_records = std::clamp<int>(result.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     m_encoding = result.opened && result.bytes.size() > (result.byteOrderMark ? 3 : 0)
                      ? result.report.encoding
                      : data::Encoding::Cp932;
@@ -465,14 +536,15 @@ void Editor::fillGrid()
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
-        auto* item = new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("（項目%1）").arg(f) : heading);
+        auto* item = new QTableWidgetItem(headingText(f, heading));
         m_grid->setHorizontalHeaderItem(f - 1, item);
     }
     for (int r = kFirstRecordRow; r <= m_records; ++r) {
         const QString name = expectedName(r);
         m_grid->setVerticalHeaderItem(
             r - kFirstRecordRow,
-            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r) : name));
+            new QTableWidgetItem(name.isEmpty() ? QStringLiteral("記録%1（表示されない）").arg(r)
+                                                : QStringLiteral("記録%1 %2").arg(r).arg(name)));
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             m_grid->setItem(r - kFirstRecordRow, f - 1, new QTableWidgetItem(m_table.cell(r, f)));
     }
@@ -496,8 +568,7 @@ void Editor::applyCell(int record, int field, const QString& text)
     m_table.setCell(record, field, text);
     m_filling = true;
     if (record == 1)
-        m_grid->horizontalHeaderItem(field - 1)->setText(
-            text.isEmpty() ? QStringLiteral("（項目%1）").arg(field) : text);
+        m_grid->horizontalHeaderItem(field - 1)->setText(headingText(field, text));
     else if (QTableWidgetItem* item = m_grid->item(record - kFirstRecordRow, field - 1);
              item && item->text() != text)
         item->setText(text);
@@ -545,7 +616,15 @@ void Editor::chooseCell(int record, int field)
     m_cellName->setText(cellName(m_table, record, field));
     const bool was = m_filling;
     m_filling = true;
-    m_cellBox->setPlainText(m_table.cell(record, field));
+    // Wrapping a long unbroken text costs Qt more than its length; past what a teacher writes
+    // in a cell, the box shows it unwrapped, with a scroll bar.
+    const QString& text = m_table.cell(record, field);
+    const auto wrap = text.size() > kLongCell ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth;
+    if (m_cellBox->lineWrapMode() != wrap) {
+        m_cellBox->clear(); // a new wrap mode lays out again what the box holds
+        m_cellBox->setLineWrapMode(wrap);
+    }
+    m_cellBox->setPlainText(text);
     m_filling = was;
 }
 
@@ -598,6 +677,12 @@ void Editor::recheckNow()
 
 void Editor::showFindings()
 {
+    std::erase_if(m_findings, [](const Finding& f) { return f.kind == FindingKind::NewerShipped; });
+    for (int r = 1; r <= std::min(m_records, m_newerRecords); ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+            if (m_newer.cell(r, f) != m_table.cell(r, f))
+                m_findings.push_back({Severity::Information, FindingKind::NewerShipped, 0, 0, r, f,
+                                      QStringLiteral("新しい出荷時の内容:「%1」").arg(m_newer.cell(r, f))});
     m_list->clear();
     // Marks come off the cells that carry them, then go on the cells the findings name.
     m_filling = true;
@@ -778,7 +863,8 @@ bool Editor::resetToShipped()
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
-    after.records = std::clamp<int>(shipped.report.records, 8, data::DataTable::kRecords);
+    after.records =
+        std::clamp<int>(shipped.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     for (int r = 1; r <= data::DataTable::kRecords; ++r)
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             after.cells.push_back(shipped.table->cell(r, f));
@@ -886,7 +972,7 @@ bool Editor::deleteRecord(int record)
     moveRecords(after.cells, record, data::DataTable::kRecords);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f)
         after.cells[at(data::DataTable::kRecords, f)].clear();
-    after.records = std::max(8, after.records - 1);
+    after.records = std::max(data::kLastSolutionRecord, after.records - 1);
     m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の削除")));
     chooseCell(std::min(record, m_records), std::max(m_field, 1));
     return true;
@@ -1188,7 +1274,7 @@ bool Editor::repairLines()
     }
     Contents after;
     after.cells.resize(at(data::DataTable::kRecords + 1));
-    after.records = std::clamp(int(records.size()), 8, data::DataTable::kRecords);
+    after.records = std::clamp(int(records.size()), data::kLastSolutionRecord, data::DataTable::kRecords);
     for (std::size_t r = 0; r < records.size(); ++r)
         for (int f = 0; f < n; ++f)
             after.cells[at(int(r) + 1, f + 1)] = records[r][std::size_t(f)].text;
@@ -1204,10 +1290,10 @@ bool Editor::repairOrder()
     std::vector<bool> used(std::size_t(m_records + 1), false);
     QStringList changes;
     auto name = [&](int r) { return QString(before.cells[at(r)]).remove(QChar(0x3000)).trimmed(); };
-    for (int place = 2; place <= 8; ++place) {
+    for (int place = data::kFirstSolutionRecord; place <= data::kLastSolutionRecord; ++place) {
         const QString want = expectedName(place);
         int found = 0;
-        for (int r = 2; r <= m_records && !found; ++r)
+        for (int r = data::kFirstSolutionRecord; r <= m_records && !found; ++r)
             if (!used[std::size_t(r)] && name(r) == want)
                 found = r;
         if (found) {
@@ -1226,8 +1312,8 @@ bool Editor::repairOrder()
                            .arg(place);
         }
     }
-    int next = 9;
-    for (int r = 2; r <= m_records; ++r) {
+    int next = data::kLastSolutionRecord + 1;
+    for (int r = data::kFirstSolutionRecord; r <= m_records; ++r) {
         if (used[std::size_t(r)])
             continue;
         bool empty = true;
@@ -1236,7 +1322,7 @@ bool Editor::repairOrder()
         if (empty)
             continue;
         const QString own = name(r);
-        if (std::any_of(std::begin(kSolutionNames), std::end(kSolutionNames),
+        if (std::any_of(std::begin(data::kSolutionNames), std::end(data::kSolutionNames),
                         [&](const char* n) { return own == QString::fromUtf8(n); })) {
             changes << QStringLiteral("記録%1の「%2」は2つ目なので除きます。").arg(r).arg(name(r));
             continue;
@@ -1244,14 +1330,40 @@ bool Editor::repairOrder()
         std::copy_n(before.cells.begin() + std::ptrdiff_t(at(r)), data::kFieldsPerRecord,
                     after.cells.begin() + std::ptrdiff_t(at(next)));
         if (r != next)
-            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録9から後は表示されません）。")
-                           .arg(r)
-                           .arg(name(r))
-                           .arg(next);
+            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録%4から後は表示されません）。")
+                           .arg(QString::number(r), name(r), QString::number(next),
+                                QString::number(data::kLastSolutionRecord + 1));
         ++next;
     }
-    after.records = std::max(8, next - 1);
+    after.records = std::max(data::kLastSolutionRecord, next - 1);
     return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
+}
+
+bool Editor::takeNewerShipped(int record, int field)
+{
+    if (record < 1 || record > std::min(m_records, m_newerRecords) || field < 1 ||
+        field > data::kFieldsPerRecord)
+        return false;
+    setCell(record, field, m_newer.cell(record, field));
+    recheckNow();
+    return true;
+}
+
+QWidget* Editor::showHelp()
+{
+    // The pupils' help file, which lies beside this program, has the teachers' page.
+    auto* window = static_cast<QWidget*>(
+        HtmlHelpA(this, QCoreApplication::applicationDirPath() + QStringLiteral("/miretona.chm"),
+                  help::kDisplayTopic, 0));
+    if (auto* helpWindow = qobject_cast<help::HelpWindow*>(window))
+        for (QTreeWidgetItemIterator it(helpWindow->contents()); *it; ++it) {
+            const QUrl url = (*it)->data(0, Qt::UserRole).toUrl();
+            if (url.path().endsWith(QLatin1String("/teacher.html"))) {
+                helpWindow->browser()->openLink(url);
+                break;
+            }
+        }
+    return window;
 }
 
 bool Editor::eventFilter(QObject* watched, QEvent* event)

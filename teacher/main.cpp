@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -72,7 +73,11 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         form::setUpApplication(app);
-        const QString file = parser.positionalArguments().value(0, data::dataFilePath());
+        // The installed data file is a link into /etc/miretona; a teacher goes looking there.
+        const QFileInfo installed(data::dataFilePath());
+        const QString file = parser.positionalArguments().value(0, installed.isSymLink() && installed.exists()
+                                                                       ? installed.canonicalFilePath()
+                                                                       : installed.filePath());
         const teacher::CheckResult result = teacher::checkFile(file);
         for (const teacher::Finding& f : result.findings)
             print(stdout, teacher::findingLine(file, f) + QLatin1Char('\n'));

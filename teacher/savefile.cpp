@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,8 +105,20 @@ FileStamp stampOf(const QString& path)
     s.inode = st.st_ino;
     // Opened as the data file is, so that a FIFO or a device put in its place cannot block.
     QFile f(path);
-    if (data::openDataFile(f))
-        s.digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    // Only what the program reads is digested: past the read bound, size, time and inode say
+    // enough, and a 2 GB file costs no more than its first 14 MB.
+    if (data::openDataFile(f)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        for (qint64 left = data::kMaxReadBytes + 1; left > 0;) {
+            const qint64 n = f.read(chunk.data(), std::min<qint64>(chunk.size(), left));
+            if (n <= 0)
+                break;
+            hash.addData(QByteArrayView(chunk.constData(), n));
+            left -= n;
+        }
+        s.digest = hash.result();
+    }
     return s;
 }
 
@@ -175,6 +188,35 @@ QString writeTemporary(const QByteArray& folder, const QByteArray& baseName, con
         temp.clear();
         return QStringLiteral("書き込めません（%1）").arg(systemError(error));
     }
+    return {};
+}
+
+constexpr int kDatedBackups = 5;
+
+QString keepDated(const QByteArray& folder, const QByteArray& baseName, QFile& oldFile,
+                  const struct stat* like)
+{
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    const QByteArray dated = folder + '/' + baseName + '.' + stamp + ".bak";
+    QByteArray temp;
+    oldFile.seek(0);
+    if (QString error = writeTemporary(folder, baseName + ".bak", oldFile.readAll(), like, temp);
+        !error.isEmpty())
+        return error;
+    if (::rename(temp.constData(), dated.constData()) != 0) {
+        const int why = errno;
+        ::unlink(temp.constData());
+        return QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
+    }
+    const QString name = QFile::decodeName(baseName);
+    QDir dir(QFile::decodeName(folder));
+    const QStringList all = dir.entryList(
+        {name +
+         QStringLiteral(".[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].bak")},
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::Reversed);
+    for (qsizetype i = kDatedBackups; i < all.size(); ++i)
+        dir.remove(all.at(i));
     return {};
 }
 
@@ -256,6 +298,9 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
             ::unlink(backupTemp.constData());
             error = QStringLiteral("名前を付けられません（%1）").arg(systemError(why));
         }
+        // Older generations too, dated: "<name>.20261219-071500.bak", the newest kDatedBackups.
+        if (error.isEmpty())
+            error = keepDated(folder, baseName, oldFile, &old);
         if (!error.isEmpty()) {
             ::unlink(temp.constData());
             return QStringLiteral("バックアップ（%1）を作れません: %2")

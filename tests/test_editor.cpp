@@ -18,10 +18,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +37,8 @@ using data::Encoding;
 namespace {
 
 const QString kShipped = QStringLiteral(MIRETONA_ASSETS "/miretonadata.csv");
+// A dated backup's name: miretonadata.csv.20261219-071500.bak.
+const QRegularExpression kDated(QStringLiteral("^miretonadata\\.csv\\.\\d{8}-\\d{6}\\.bak$"));
 
 QByteArray readAll(const QString& path)
 {
@@ -125,7 +130,11 @@ private slots:
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
     void installedLinkKeepsPointingAtItsFile();
+    void backupIsACopyAndLeftoversGo();
+    void newerShippedTextsOffered();
     void fileNotWritableOpensReadOnly();
+    void longTextsAreShownCutAndKeptWhole_data();
+    void longTextsAreShownCutAndKeptWhole();
 };
 
 // Texts that break naive writers, each put into every kind of cell and read back by the
@@ -167,8 +176,8 @@ void TestEditor::roundTrip()
     QFETCH(QString, text);
     const teacher::CheckResult shipped = teacher::checkFile(kShipped);
     data::DataTable table;
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f)
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             table.setCell(r, f, shipped.table->cell(r, f));
     // A heading, a name, a one-line value and the last field of a record.
     const int cells[][2] = {{1, 4}, {3, 1}, {4, 5}, {8, 10}};
@@ -199,8 +208,8 @@ void TestEditor::roundTrip()
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
     QCOMPARE(editor.encoding(), encoding);
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f) {
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
             QCOMPARE(pupils.cell(r, f), table.cell(r, f));
             QCOMPARE(editor.cell(r, f), table.cell(r, f));
             if (r >= 2)
@@ -336,7 +345,12 @@ void TestEditor::editSaveReopen()
     QVERIFY2(seams.boxes.isEmpty(), seams.boxes.isEmpty() ? "" : qPrintable(seams.boxes.front().text));
     QVERIFY(!editor.windowTitle().startsWith(u'*'));
     QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
-    QCOMPARE(namesIn(dir),
+    QStringList names = namesIn(dir);
+    const QStringList dated = names.filter(kDated);
+    QCOMPARE(dated.size(), 1);
+    QCOMPARE(readAll(dir + QLatin1Char('/') + dated.front()), before);
+    names.removeAll(dated.front());
+    QCOMPARE(names,
              (QStringList{QStringLiteral("miretonadata.csv"), QStringLiteral("miretonadata.csv.bak")}));
 
     const QByteArray after = readAll(file);
@@ -674,6 +688,81 @@ void TestEditor::installedLinkKeepsPointingAtItsFile()
     QCOMPARE(reopened.cell(8, 3), u"白くにごった"_s);
 }
 
+// FAT, exFAT and many shares have no hard links: the backup is a file of its own. Temporary
+// files a save cut short left behind go at the next save; one a save running now made stays.
+void TestEditor::backupIsACopyAndLeftoversGo()
+{
+    const QString dir = freshFolder("leftovers");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray before = readAll(file);
+    const QString stale = dir + QStringLiteral("/.miretonadata.csv.Ab12Cd");
+    const QString staleBackup = dir + QStringLiteral("/.miretonadata.csv.bak.Ef34Gh");
+    const QString fresh = dir + QStringLiteral("/.miretonadata.csv.Ij56Kl");
+    for (const QString& f : {stale, staleBackup, fresh})
+        writeBytes(f, "half");
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const QString& f : {stale, staleBackup})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), hourAgo, 0), 0);
+    QCOMPARE(teacher::replaceFile(file, "new"), QString());
+    QCOMPARE(readAll(file), QByteArray("new"));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    struct stat saved {
+    }, backup{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &saved), 0);
+    QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
+    QVERIFY(saved.st_ino != backup.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(1));
+    QCOMPARE(backup.st_nlink, nlink_t(1));
+    QStringList names = namesIn(dir);
+    QCOMPARE(names.filter(kDated).size(), 1);
+    names.removeAll(names.filter(kDated).front());
+    QCOMPARE(names,
+             (QStringList{QStringLiteral(".miretonadata.csv.Ij56Kl"), QStringLiteral("miretonadata.csv"),
+                          QStringLiteral("miretonadata.csv.bak")}));
+
+    // Dated backups: the newest five are kept.
+    for (int n = 1; n <= 6; ++n)
+        writeBytes(dir + QStringLiteral("/miretonadata.csv.20200101-00000%1.bak").arg(n), "old");
+    QCOMPARE(teacher::replaceFile(file, "newer"), QString());
+    names = namesIn(dir).filter(kDated);
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names.front(), QStringLiteral("miretonadata.csv.20200101-000003.bak"));
+    QVERIFY(!names.back().startsWith(u"miretonadata.csv.2020"_s));
+}
+
+// An upgrade that found the file edited leaves the new shipped texts beside it: the editor
+// lists each cell where they differ and takes over the ones the teacher chooses.
+void TestEditor::newerShippedTextsOffered()
+{
+    const QString dir = freshFolder("newer");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const teacher::CheckResult shipped = teacher::checkFile(kShipped);
+    data::DataTable newer = *shipped.table;
+    newer.setCell(3, 5, u"中性（新）"_s);
+    writeBytes(file + QStringLiteral(".dpkg-dist"), teacher::writeRecords(newer, 8, Encoding::Cp932).bytes);
+    data::DataTable edited = *shipped.table;
+    edited.setCell(2, 3, u"先生の色"_s);
+    writeBytes(file, teacher::writeRecords(edited, 8, Encoding::Cp932).bytes);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    QVERIFY(editor.hasNewerShipped());
+    QVERIFY(editor.findChild<QLabel*>(QStringLiteral("banner"))->text().contains(u".dpkg-dist"_s));
+    auto offered = [&] {
+        QList<QPair<int, int>> cells;
+        for (const teacher::Finding& f : editor.findings())
+            if (f.kind == teacher::FindingKind::NewerShipped)
+                cells.append({f.record, f.field});
+        return cells;
+    };
+    QCOMPARE(offered(), (QList<QPair<int, int>>{{2, 3}, {3, 5}}));
+    QVERIFY(editor.takeNewerShipped(3, 5));
+    QCOMPARE(editor.cell(3, 5), u"中性（新）"_s);
+    QCOMPARE(editor.cell(2, 3), u"先生の色"_s);
+    QCOMPARE(offered(), (QList<QPair<int, int>>{{2, 3}}));
+    seams.answer = platform::Answer::Yes;
+}
+
 void TestEditor::fileNotWritableOpensReadOnly()
 {
     meetPermissionsAsATeacher();
@@ -709,6 +798,56 @@ void TestEditor::fileNotWritableOpensReadOnly()
     }
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readAll(file), before);
+}
+
+// What a pupil might hand in: a heading of thousands of line ends, a 64 KiB unbroken word.
+// The header, the findings and the cell box show what fits, cut, where laying out the whole
+// text would cost seconds a paint; the cells keep every character.
+void TestEditor::longTextsAreShownCutAndKeptWhole_data()
+{
+    QTest::addColumn<QByteArray>("heading");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("line ends in a heading")
+        << '"' + QByteArray(64 * 1024, '\n') + '"' << QString(64 * 1024, QLatin1Char('\n'));
+    QTest::newRow("a long word as a heading")
+        << QByteArray(64 * 1024, 'a') << QString(64 * 1024, QLatin1Char('a'));
+}
+
+void TestEditor::longTextsAreShownCutAndKeptWhole()
+{
+    QFETCH(QByteArray, heading);
+    QFETCH(QString, kept);
+    const QString dir = freshFolder("long");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    QByteArray bytes = readAll(kShipped);
+    bytes = heading + bytes.mid(bytes.indexOf(','));
+    // Record 2's name, a long word too: the finding that names it quotes it cut.
+    const qsizetype name = bytes.indexOf('\n', heading.size()) + 1;
+    bytes = bytes.left(name) + QByteArray(64 * 1024, 'b') + bytes.mid(bytes.indexOf(',', name));
+    writeBytes(file, bytes);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.cell(1, 1), kept);
+    QCOMPARE(editor.cell(2, 1), QString(64 * 1024, QLatin1Char('b')));
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    QString header = grid->horizontalHeaderItem(0)->text();
+    QVERIFY(header.startsWith(u"項目1 "_s));
+    header.remove(0, 4);
+    QVERIFY2(header.size() <= 81 && header.endsWith(QChar(0x2026)),
+             qPrintable(QString::number(header.size())));
+    QVERIFY(kept.startsWith(header.chopped(1)));
+    for (const teacher::Finding& f : editor.findings())
+        QVERIFY2(f.message.size() < 1000, qPrintable(f.message.left(200)));
+    grid->setCurrentCell(0, 0);
+    auto* box = editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"));
+    QCOMPARE(box->toPlainText().size(), 64 * 1024);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // A cell of an ordinary length wraps again.
+    grid->setCurrentCell(0, 2);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 QTEST_MAIN(TestEditor)

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +42,31 @@ private slots:
         QFont bold = QApplication::font();
         bold.setBold(true);
         const int needed = QFontMetrics(bold).horizontalAdvance(shownTitle) + 4 * 24;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    }
+
+    // The program sets its font in pixels: the title's room is measured in pixels too, with no
+    // warning from the toolkit about a point size.
+    void titleRoomWithAFontInPixels()
+    {
+        const QFont before = QApplication::font();
+        QFont pixels = before;
+        pixels.setPixelSize(16);
+        QApplication::setFont(pixels);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Point size")));
+        const QString title = QStringLiteral("ミレトナ　データファイルの読み込みについてのお知らせ");
+        int width = 0;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                width = box->width();
+                box->buttons().first()->click();
+            }
+        });
+        platform::messageBox(QStringLiteral("OK"), platform::Buttons::OkOnly, platform::Icon::None, title);
+        QApplication::setFont(before);
+        QFont bold = pixels;
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
         QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 };

@@ -34,6 +34,18 @@ window() {
   done
   return 1
 }
+# Waits up to 2 s for a visible window of the program without a title, by its size.
+sized() { # width height
+  local id w h
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
+      read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
+      [ "$w" = "$1" ] && [ "$h" = "$2" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.02
+  done
+  return 1
+}
 gone() {
   for _ in $(seq 60); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
@@ -131,11 +143,17 @@ probe() {
   "$prefix/bin/miretona" 2>"$work/$wm.err" &
   local app=$!
   pids+=($app)
-  local main practice quiz box popup second
+  local main practice quiz box popup second about splash area mainframe
+  area=$(workarea)
+  # The splash shows for half a second.
+  splash=$(sized "$(tw 3735)" "$(tw 1455)") || bad "no splash"
+  if [ -n "$splash" ]; then
+    sleep 0.1
+    centred "splash" "$(frame "$splash")" "$area" "screen"
+    skips_taskbar "$splash" "the splash"
+  fi
   main=$(window "ミレトナ") || { bad "the main window did not appear"; return; }
   settle
-  local area mainframe
-  area=$(workarea)
   mainframe=$(frame "$main")
   centred "main window" "$mainframe" "$area" "screen"
   states "$main" | grep -q SKIP_TASKBAR && bad "the main window is not in the taskbar"
@@ -180,14 +198,7 @@ probe() {
   local bx=$((qx + $(tw 5827))) by=$((qy + $(tw 3007)))
   for _ in 1 2 3 4 5; do click "$bx" "$by"; done # スタート and the four hints
   xdotool mousemove $((qx + $(tw 1087))) $((qy + $(tw 6067))) click 1 # 食塩水
-  popup=""
-  for _ in $(seq 40); do
-    for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
-      read -r _ _ w h <<<"$(client "$id")"
-      [ "$w" = "$(tw 4455)" ] && [ "$h" = "$(tw 1695)" ] && popup=$id && break 2
-    done
-    sleep 0.02
-  done
+  popup=$(sized "$(tw 4455)" "$(tw 1695)") || true
   if [ -n "$popup" ]; then
     sleep 0.15
     centred "popup" "$(frame "$popup")" "$quizframe" "quiz window"
@@ -199,6 +210,16 @@ probe() {
   xdotool windowactivate --sync "$quiz" 2>/dev/null || true
   xdotool key Escape
   gone "４ヒントクイズ" || bad "戻る did not close the quiz"
+
+  click $((ix + 80)) $((iy + menu / 2))
+  xdotool key Down Down Return
+  about=$(window "バージョン情報") || { bad "the About window did not open"; return; }
+  settle
+  centred "About" "$(frame "$about")" "$mainframe" "main window"
+  refuses_minimise "$about" "About" "$main"
+  xdotool windowactivate --sync "$about" 2>/dev/null || true
+  xdotool key Return
+  gone "バージョン情報" || bad "the About window did not close"
 
   click $((ix + 28)) $((iy + menu / 2))
   xdotool key Down Return

@@ -89,3 +89,7 @@ write("missing_middle.csv", records(base[:3] + base[4:]))
 write("empty_column.csv", "".join(line(r) + ",\r\n" for r in base))
 # 炭酸水's line twice.
 write("doubled.csv", records(base[:4] + base[3:]))
+# A line break in 砂糖水's field 5, where the windows show one line.
+bad = [list(r) for r in base]
+bad[2][4] = "中\r\n性"
+write("line_break.csv", records(bad))
