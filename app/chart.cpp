@@ -281,6 +281,7 @@ form::Form* buildChart(QWidget* frame1)
     auto* chart = new Form(frame1, kChart);
     chart->setAnswersForHost(false); // the frame is the table below
     remakeChartAccess(frame1, *chart);
+    walkChartByKeys(frame1, *chart);
     // The boxes follow the frame in the window's tab order, in their own numbering.
     chart->setTabOrder({});
     return chart;

@@ -209,6 +209,13 @@ void MainWindow::load(Opening* splash)
     updateClockPanels();
 }
 
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeBeforeShowing(this);
+    QMainWindow::setVisible(visible);
+}
+
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter(this).fillRect(event->rect(), QColor(kBackground));

@@ -44,6 +44,8 @@ public:
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const QString& helpfile() const { return m_helpfile; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

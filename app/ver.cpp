@@ -37,6 +37,10 @@ Ver::Ver(QWidget* owner) : FormWindow(owner, kWindow, kControls)
 {
     auto* ok = form::Controls<kControls>(form()).get<QPushButton>("Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // A screen reader reads the labels of a window like this only when asked: the three texts
+    // are the window's description, heard as it opens.
+    setAccessibleDescription(form().text("Label1") + QStringLiteral("　") + form().text("Label3") +
+                             QStringLiteral("　") + form().text("Label2"));
     ok->setFocus();
 }
 

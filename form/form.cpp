@@ -7,6 +7,7 @@
 #include "widgets.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -316,8 +317,11 @@ void Form::setTabOrder(std::span<const char* const> names, std::span<const char*
 
 void Form::focusFirst(std::span<const char* const> names, const QString& note)
 {
-    if (m_noted)
+    if (m_noted) {
+        m_noted->removeEventFilter(this);
         m_noted->setAccessibleDescription({});
+        m_noted = nullptr;
+    }
     for (const char* n : names)
         if (isReachable(n)) {
             QWidget* w = widget(n);
@@ -325,10 +329,22 @@ void Form::focusFirst(std::span<const char* const> names, const QString& note)
                 // Before the focus moves, so that the reader finds it as it follows the focus.
                 w->setAccessibleDescription(note);
                 m_noted = w;
+                w->installEventFilter(this);
             }
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // The note was heard as the focus arrived; leaving takes it off.
+    if (watched == m_noted && event->type() == QEvent::FocusOut) {
+        m_noted->removeEventFilter(this);
+        m_noted->setAccessibleDescription({});
+        m_noted = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* Form::cancelButton() const

@@ -43,9 +43,8 @@ Mondai1::Mondai1(QWidget* owner, data::StudyTables& tables)
         connect(c.get<QPushButton>(kSolutionButtons[n - 1]), &QPushButton::clicked, this,
                 [this, record = static_cast<qint16>(data::solutionRecord(n))] { chooseSolution(record); });
     connect(c.get<QPushButton>(kRandom), &QPushButton::clicked, this, &Mondai1::chooseAtRandom);
-    for (const Row& row : kMaskedRows)
-        connect(c.get<QPushButton>(row.reveal), &QPushButton::clicked, this,
-                [c, mask = row.mask] { c.hide(mask); });
+    for (int r = 1; r < int(std::size(kRows)); ++r)
+        connect(c.get<QPushButton>(kRows[r].reveal), &QPushButton::clicked, this, [this, r] { reveal(r); });
     connect(c.get<QPushButton>(kBack), &QPushButton::clicked, this, &QDialog::reject);
 
     // A screen reader reads the button column first, then the study area row by row: the
@@ -68,6 +67,37 @@ void Mondai1::load()
     m_tables.recno = data::kHeadingRecord;
     getdata2();
     nameRows();
+    // The guide texts, which a reader meets only by going round the window, are the window's
+    // description, heard as it opens.
+    const Checked c(form());
+    setAccessibleDescription(c.text("Text25") + c.text("cover"));
+}
+
+// A caption as the start of a name: the data file's "加熱してかわかすと" leads into its
+// value on screen, but "加熱してかわかすとを表示" is no name.
+static QString stem(QString caption)
+{
+    if (caption.endsWith(QChar(u'と')))
+        caption.chop(1);
+    return caption;
+}
+
+// The value is heard at once: the focus goes on to the next row still covered, or to the
+// random button once every row is open, telling the value just uncovered as it arrives.
+void Mondai1::reveal(int index)
+{
+    const Checked c(form());
+    const Row& row = kRows[index];
+    c.hide(row.mask);
+    // The rows below first, then those above that were passed by.
+    std::vector<Name> next;
+    for (std::size_t k = 1; k < kMaskedRows.size(); ++k) {
+        const Row& r = kMaskedRows[(std::size_t(index) - 1 + k) % kMaskedRows.size()];
+        if (c.isShown(r.mask))
+            next.push_back(r.reveal);
+    }
+    next.push_back(kRandom);
+    c.focusFirst(next, oneLine(c.text(row.caption)) + QStringLiteral("：") + oneLine(c.text(row.value)));
 }
 
 // A screen reader calls each row's boxes and its "→" by the row's caption, as read from the
@@ -80,8 +110,8 @@ void Mondai1::nameRows()
         c.setAccessibleName(row.value, caption);
         if (!row.reveal)
             continue;
-        c.setAccessibleName(row.reveal, caption + QStringLiteral("を表示"));
-        c.setAccessibleName(row.mask, caption + QStringLiteral("の答えを書く欄"));
+        c.setAccessibleName(row.reveal, stem(caption) + QStringLiteral("を表示"));
+        c.setAccessibleName(row.mask, stem(caption) + QStringLiteral("の答えを書く欄"));
     }
 }
 
@@ -103,8 +133,14 @@ void Mondai1::chooseAtRandom()
     focusFirstReveal();
 }
 
-// The pupil chose a solution to recall: the work goes on at the first row's "→".
-void Mondai1::focusFirstReveal() { Checked(form()).focusFirst({kMaskedRows.front().reveal}); }
+// The pupil chose a solution to recall: the work goes on at the first row's "→", which tells
+// the solution now studied (the random button's choice is seen only in the first row).
+void Mondai1::focusFirstReveal()
+{
+    const Checked c(form());
+    c.focusFirst({kMaskedRows.front().reveal},
+                 oneLine(c.text(kRows[0].caption)) + QStringLiteral("：") + oneLine(c.text(kRows[0].value)));
+}
 
 // The question table is read before anything on screen changes: if the data file has gone
 // since the window loaded, the pupil is told, the program carries on and the window stays

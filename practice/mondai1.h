@@ -39,6 +39,7 @@ private:
     void chooseAtRandom();
     [[nodiscard]] bool startQuestion();
     void focusFirstReveal();
+    void reveal(int row); // the row's index, 1 to 9
     void nameRows();
 
     data::StudyTables& m_tables;

@@ -63,6 +63,15 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
                 [this, i] { answer(i); });
     connect(c.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
+    // Tab goes to what can be pressed or read: not to the cover, the masks, the blank boxes or
+    // the captions, which a reader would meet as silent stops, nor to the guide text, which is
+    // heard with the window.
+    for (const Name& n : std::initializer_list<Name>{kCover, kWaitingRow, "Text19", "Text25"})
+        c.widget(n)->setFocusPolicy(Qt::NoFocus);
+    for (const Name& n : kMasks)
+        c.widget(n)->setFocusPolicy(Qt::NoFocus);
+    for (const Name& n : kCaptions)
+        c.widget(n)->setFocusPolicy(Qt::NoFocus);
     c.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1", "Command2",
                    "Command3", "Command4", "Command5", "Command6", "Command7"},
                   {kSound});
@@ -103,6 +112,7 @@ void Mondai2::load()
         platform::fatal(QString::fromUtf8(kDataFileMissing));
     t.recno = data::kHeadingRecord;
     getdata2();
+    tellGuide(true);
     // A screen reader calls each card's value by the card's heading, as read from the file.
     for (std::size_t f = 0; f < std::size(kValues); ++f)
         c.setAccessibleName(kValues[f], oneLine(c.text(kCaptions[f])));
@@ -131,6 +141,7 @@ void Mondai2::start()
     getdata1();
     c.hide(kStart);
     c.show(kFirstHint);
+    tellGuide(false);
     c.focusFirst({kFirstHint});
 }
 
@@ -170,12 +181,13 @@ void Mondai2::answer(int index)
         // Before the fourth hint a wrong answer blocks the row until the next hint.
         c.setShown(kBlockedRow, !c.isShown(kLastBanner));
         c.hide(button);
-        c.focusFirst(kNextSteps);
+        c.focusFirst(kNextSteps, QString::fromUtf8(kHazure.word));
     } else {
         showPopup(kAtari, m_atari); // it gives back the start button as it closes
         c.show(kWaitingRow);
         c.show(kCover);
-        c.focusFirst({kStart});
+        tellGuide(true);
+        c.focusFirst({kStart}, QString::fromUtf8(kAtari.word));
     }
 }
 
@@ -185,6 +197,15 @@ void Mondai2::showPopup(const PopupKind& kind, QPointer<Popup>& slot)
     slot = &popup;
     popup.load();
     popup.exec();
+}
+
+// The guide texts, which a reader meets only by going round the window, are the window's
+// description while the cover shows them, heard as the window opens or comes back after the
+// popup; during a question they would be said again after every wrong answer.
+void Mondai2::tellGuide(bool waiting)
+{
+    const Checked c(m_form);
+    setAccessibleDescription(waiting ? c.text("Text25") + c.text(kCover) : QString());
 }
 
 void Mondai2::back()

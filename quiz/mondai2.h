@@ -38,6 +38,7 @@ private:
     void openHint(int hint); // 1 to 4
     void answer(int index);  // of the answer buttons, in the solutions' order
     void back();
+    void tellGuide(bool waiting);
     void getdata1();
     void getdata2();
     void showPopup(const PopupKind& kind, QPointer<Popup>& slot);

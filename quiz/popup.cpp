@@ -16,6 +16,7 @@ namespace {
 using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kLight = 0xE0E0E0;
+constexpr char kAtariWord[] = "正解", kHazureWord[] = "残念";
 
 // Both popups: the mark and the word in white on the popup's colour, light top and left edges
 // and dark right and bottom ones for a raised look, and the timer that ends the popup.
@@ -50,9 +51,9 @@ constexpr form::WindowSpec popupWindow(const char* name, int background)
 
 // clang-format off
 constexpr auto kAtariControls =
-    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60), "正解", 0xC00000, kAtariMs);
+    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60).unread(), kAtariWord, 0xC00000, kAtariMs);
 constexpr auto kHazureControls =
-    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72), "残念", 0x0000C0, kHazureMs);
+    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72).unread(), kHazureWord, 0x0000C0, kHazureMs);
 // clang-format on
 
 // Both popups name their controls alike; the names are checked against atari's table, and
@@ -73,25 +74,33 @@ using QuizControls = form::Controls<layouts::mondai2::kControls>;
 const PopupKind kAtari{.window = popupWindow("atari", 0xFF8080),
                        .table = kAtariControls,
                        .sound = "atari.wav",
-                       .showsStartAgain = true};
+                       .showsStartAgain = true,
+                       .role = QAccessible::Dialog,
+                       .word = kAtariWord};
 const PopupKind kHazure{.window = popupWindow("hazure", 0x8080FF),
                         .table = kHazureControls,
                         .sound = "hazure.wav",
-                        .showsStartAgain = false};
+                        .showsStartAgain = false,
+                        .role = QAccessible::AlertMessage,
+                        .word = kHazureWord};
 
 Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
     : FormWindow(quizWindow, kind.window, kind.table), m_kind(kind), m_quiz(quiz),
       m_player(new platform::MMControl(this))
 {
     connect(Checked(form()).timer("Timer1"), &QTimer::timeout, this, &Popup::tick);
-    // A screen reader says the popup's word as it appears, as it would an alert.
+    // A screen reader says the popup's word as it appears (the mark beside it is not read);
+    // only a wrong answer is a warning. The popup closes before a reader has finished, so the
+    // quiz tells the result again on the control that takes the focus after it.
     setAccessibleName(Checked(form()).text("Label2"));
-    form().setAccessibleRole(QAccessible::AlertMessage);
+    form().setAccessibleRole(kind.role);
 }
 
 void Popup::showEvent(QShowEvent* event)
 {
     FormWindow::showEvent(event);
+    if (m_kind.role != QAccessible::AlertMessage)
+        return;
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

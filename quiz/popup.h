@@ -3,6 +3,8 @@
 #include "form/formwindow.h"
 #include "layouts/mondai2.h"
 
+#include <QAccessible>
+
 #include <span>
 
 namespace form {
@@ -25,7 +27,9 @@ struct PopupKind {
     form::WindowSpec window;
     std::span<const form::Control> table;
     const char* sound;
-    bool showsStartAgain; // atari gives the quiz its start button back
+    bool showsStartAgain;   // atari gives the quiz its start button back
+    QAccessible::Role role; // hazure warns; atari does not
+    const char* word;       // the popup's word, which the quiz tells again after it
 };
 
 // How long each popup stays before it closes itself, in ms.

@@ -79,6 +79,17 @@ namespace {
 
 constexpr qsizetype kSniff = 4096;
 
+// A cell's text quoted in a message: a name, seldom long; a long one is cut, so that a message
+// stays a sentence the findings list lays out at once.
+QString shown(const QString& text)
+{
+    constexpr qsizetype kShown = 40;
+    if (text.size() <= kShown)
+        return text;
+    const qsizetype cut = text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+    return text.left(cut) + QChar(0x2026);
+}
+
 // Characters in bytes, as decoding them would count them, without holding their text: a line
 // can be as long as what the reader consumed. UTF-8 is decoded in pieces cut after an ASCII
 // byte, which ends any sequence; CP932 is walked the way the reader walks it.
@@ -467,7 +478,7 @@ private:
                         m_table.cell(r, data::kNameField) != expectedName(r)) {
                         message += QStringLiteral("たとえば記録%1の名前が「%2」になります。")
                                        .arg(r)
-                                       .arg(m_table.cell(r, data::kNameField));
+                                       .arg(shown(m_table.cell(r, data::kNameField)));
                         break;
                     }
             }
@@ -568,7 +579,7 @@ private:
             QString message =
                 QStringLiteral("記録%1の名前（項目1）は「%2」のはずですが、「%3」になっています。")
                     .arg(r)
-                    .arg(want, got);
+                    .arg(want, shown(got));
             if (got.trimmed() == want || QString(got).remove(QChar(0x3000)).trimmed() == want)
                 message += QStringLiteral("前後の空白を消してください。");
             else if (int other = otherPlace(got); other)

@@ -26,6 +26,7 @@ enum class FindingKind {
     ExtraRecords,    // records 9 to 22: allowed, never shown
     BlankLinesAtEnd, // blank lines after the last record: harmless
     Unwritable,      // the editor cannot write a cell so that it reads back the same
+    NewerShipped,    // an upgrade brought other shipped texts for this cell
 };
 
 // line and column are 1-based, the column counted in characters of the decoded text; 0 when

@@ -566,7 +566,8 @@ void PracticeWindowTest::enterPressesTheFocusedButtonOnly_data()
     // A choice moves the focus on to the first "→", which the second key then presses.
     QTest::newRow("on the random button") << "Command11" << QStringList{"Command11", "Command2"};
     QTest::newRow("on a solution button") << "Command16" << QStringList{"Command16", "Command2"};
-    QTest::newRow("on a reveal button") << "Command4" << QStringList{"Command4", "Command4"};
+    // A reveal moves the focus on to the next row's "→".
+    QTest::newRow("on a reveal button") << "Command4" << QStringList{"Command4", "Command5"};
     QTest::newRow("on the back button") << "Command19" << QStringList{"Command19"};
 }
 
