@@ -204,10 +204,12 @@ def pupil():
     row = press("Right")
     expect(row, "Right into the first row", "無色透明")
     expect(press("Right"), "Right to the smell column", "におい", "なし")
-    for k in ("Down", "Down", "Left"):
-        press(k)
-    expect(press("End"), "End of the row", "その他の性質")
-    press("ctrl+Home")
+    # におい's なし spans the first four rows: Down passes it once, to 塩酸's row.
+    expect(press("Down"), "Down past a merged cell", "塩化水素（気体）")
+    expect(press("Down"), "Down to the last row", "水酸化カルシウム（固体）")
+    expect(press("Home"), "Home of the row", "溶質（状態）", "水酸化カルシウム（固体）")
+    expect(press("End"), "End of the row", "その他の性質", "二酸化炭素を通すと")
+    expect(press("ctrl+Home"), "Ctrl+Home to the first cell", "塩化ナトリウム（固体）")
     expect(press("Tab"), "one Tab leaves the chart", "暗記練習")
 
     section("quiz: one question by ear")
