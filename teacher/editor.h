@@ -65,6 +65,11 @@ public:
     // one made with its name. Both false when there is nothing to repair or it was declined.
     bool repairLines();
     bool repairOrder();
+    // The shipped texts an upgrade left beside the open file (<file>.dpkg-dist), when there are
+    // any: the cells where they differ are listed with the findings, and this takes them over
+    // into a cell.
+    [[nodiscard]] bool hasNewerShipped() const { return m_newerRecords > 0; }
+    bool takeNewerShipped(int record, int field);
     // Opens the help page on the data file; the help window, or null when none could be shown.
     QWidget* showHelp();
 
@@ -99,6 +104,11 @@ private:
     void load(const CheckResult& result);
     void fillGrid();
     void showFindings();
+    // Tab between the panes, Ctrl+Tab inside the grid, an access key for each pane.
+    void makePanesReachable();
+    // A screen reader hears how many findings of each level a file opened or saved has.
+    void tellFindings(bool moveToList);
+    [[nodiscard]] bool paneEvent(QObject* watched, QEvent* event); // true: used up
     void chooseCell(int record, int field);
     void cellEdited(int row, int column);
     void cellEditorEdited();
@@ -126,6 +136,9 @@ private:
     int m_record = 0, m_field = 0;       // the cell in the cell box
     bool m_filling = false;
     std::vector<std::pair<int, int>> m_marked; // grid row and column of each mark; row -1: a heading
+
+    data::DataTable m_newer; // the newer shipped texts, records 1 to m_newerRecords
+    int m_newerRecords = 0;
 
     QLabel* m_banner;
     QTableWidget* m_grid;

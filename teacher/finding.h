@@ -17,7 +17,7 @@ enum class FindingKind {
     FieldCount,      // a line whose field count is not ten
     TextDropped,     // text after a field's closing quote, which reading drops
     StrayQuote,      // a quote inside a field not in quotes, kept as it is but read otherwise elsewhere
-    WrongName,       // field 1 of records 2 to 8 is not the name its place requires
+    WrongName,       // a solution record's field 1 is not the name its place requires
     MissingRecord,   // one of records 1 to 8 is not in the file
     EmptyField,      // a heading or property field holds nothing
     TooLong,         // a text the practice window or a quiz card cannot show whole
@@ -26,6 +26,7 @@ enum class FindingKind {
     ExtraRecords,    // records 9 to 22: allowed, never shown
     BlankLinesAtEnd, // blank lines after the last record: harmless
     Unwritable,      // the editor cannot write a cell so that it reads back the same
+    NewerShipped,    // an upgrade brought other shipped texts for this cell
 };
 
 // line and column are 1-based, the column counted in characters of the decoded text; 0 when

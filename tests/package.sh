@@ -209,4 +209,37 @@ dpkg_root --purge miretona
 [ ! -e "$root/etc/miretona" ] || fail "purge left $(ls -A "$root/etc/miretona")"
 [ ! -e "$root/usr/lib/miretona" ] || fail "purge left the program folder"
 
-echo "package: $(basename "$deb") ok (group miretona, edit kept unattended through changed shipped texts in $version.1, unedited file updated in $version.2, purge removed it); Depends: $depends"
+# Upgrades from the versions that shipped the data file as a dpkg conffile: such a package,
+# made from this one (the file in /etc and in conffiles, no postinst), installed, then this
+# package's successors over it, unattended.
+tree=$out/tree-old
+dpkg-deb -R "$deb" "$tree"
+rm "$tree/DEBIAN/postinst"
+cp "$tree/usr/share/miretona/miretonadata.csv" "$tree/etc/miretona/miretonadata.csv"
+printf '/etc/miretona/miretonadata.csv\n' >>"$tree/DEBIAN/conffiles"
+sed -i "s/^Version: .*/Version: $version~old/" "$tree/DEBIAN/control"
+"${asroot[@]}" dpkg-deb -b "$tree" "$out/miretona_old.deb" >/dev/null
+for edit in yes no; do
+  root="$out/root-old-$edit"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$root/etc"
+  : >"$root/var/lib/dpkg/status"
+  : >"$root/var/lib/dpkg/available"
+  printf 'root:x:0:\n' >"$root/etc/group"
+  printf 'root:*::\n' >"$root/etc/gshadow"
+  dpkg_root --install "$out/miretona_old.deb"
+  data=$root/etc/miretona/miretonadata.csv
+  [ "$edit" = no ] || printf '"予備","a","b","c","d","e","f","g","h","i"\r\n' | iconv -f UTF-8 -t CP932 >>"$data"
+  cp "$data" "$out/before.csv"
+  unattended "$out/miretona_$version.1.deb" "$version.1"
+  if [ "$edit" = yes ]; then
+    cmp -s "$out/before.csv" "$data" || fail "the upgrade from a conffile version lost the teacher's edit"
+    cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data.dpkg-dist" || fail "no new texts beside the kept edit"
+  else
+    cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data" || fail "an unedited conffile kept the old texts"
+  fi
+  gid=$(awk -F: '$1 == "miretona" { print $3 }' "$root/etc/group")
+  [ "$(stat -c '%a %g' "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder after the upgrade from a conffile version"
+  [ "$(stat -c '%g' "$data")" = "$gid" ] || fail "data file's group after the upgrade from a conffile version"
+done
+
+echo "package: $(basename "$deb") ok (group miretona, edit kept unattended through changed shipped texts in $version.1, unedited file updated in $version.2, purge removed it, upgrades from a conffile version kept an edit and updated an unedited file); Depends: $depends"

@@ -131,6 +131,7 @@ private slots:
     void failedWriteLeavesOldFile();
     void installedLinkKeepsPointingAtItsFile();
     void backupIsACopyAndLeftoversGo();
+    void newerShippedTextsOffered();
     void fileNotWritableOpensReadOnly();
     void longTextsAreShownCutAndKeptWhole_data();
     void longTextsAreShownCutAndKeptWhole();
@@ -176,8 +177,8 @@ void TestEditor::roundTrip()
     QFETCH(QString, text);
     const teacher::CheckResult shipped = teacher::checkFile(kShipped);
     data::DataTable table;
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f)
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             table.setCell(r, f, shipped.table->cell(r, f));
     // A heading, a name, a one-line value and the last field of a record.
     const int cells[][2] = {{1, 4}, {3, 1}, {4, 5}, {8, 10}};
@@ -208,8 +209,8 @@ void TestEditor::roundTrip()
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
     QCOMPARE(editor.encoding(), encoding);
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f) {
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
             QCOMPARE(pupils.cell(r, f), table.cell(r, f));
             QCOMPARE(editor.cell(r, f), table.cell(r, f));
             if (r >= 2)
@@ -728,6 +729,39 @@ void TestEditor::backupIsACopyAndLeftoversGo()
     QCOMPARE(names.size(), 5);
     QCOMPARE(names.front(), QStringLiteral("miretonadata.csv.20200101-000003.bak"));
     QVERIFY(!names.back().startsWith(u"miretonadata.csv.2020"_s));
+}
+
+// An upgrade that found the file edited leaves the new shipped texts beside it: the editor
+// lists each cell where they differ and takes over the ones the teacher chooses.
+void TestEditor::newerShippedTextsOffered()
+{
+    const QString dir = freshFolder("newer");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const teacher::CheckResult shipped = teacher::checkFile(kShipped);
+    data::DataTable newer = *shipped.table;
+    newer.setCell(3, 5, u"中性（新）"_s);
+    writeBytes(file + QStringLiteral(".dpkg-dist"), teacher::writeRecords(newer, 8, Encoding::Cp932).bytes);
+    data::DataTable edited = *shipped.table;
+    edited.setCell(2, 3, u"先生の色"_s);
+    writeBytes(file, teacher::writeRecords(edited, 8, Encoding::Cp932).bytes);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    QVERIFY(editor.hasNewerShipped());
+    QVERIFY(editor.findChild<QLabel*>(QStringLiteral("banner"))->text().contains(u".dpkg-dist"_s));
+    auto offered = [&] {
+        QList<QPair<int, int>> cells;
+        for (const teacher::Finding& f : editor.findings())
+            if (f.kind == teacher::FindingKind::NewerShipped)
+                cells.append({f.record, f.field});
+        return cells;
+    };
+    QCOMPARE(offered(), (QList<QPair<int, int>>{{2, 3}, {3, 5}}));
+    QVERIFY(editor.takeNewerShipped(3, 5));
+    QCOMPARE(editor.cell(3, 5), u"中性（新）"_s);
+    QCOMPARE(editor.cell(2, 3), u"先生の色"_s);
+    QCOMPARE(offered(), (QList<QPair<int, int>>{{2, 3}}));
+    seams.answer = platform::Answer::Yes;
 }
 
 void TestEditor::fileNotWritableOpensReadOnly()
