@@ -16,6 +16,8 @@ for tool in orca openbox speech-dispatcher xdotool Xvfb; do
 done
 exec {lock}>"/tmp/miretona-orca-test-$(id -u).lock"
 flock -w 600 "$lock" || { echo "orca: FAIL: another Orca test kept the lock for 10 minutes" >&2; exit 1; }
+# An Orca not started by this test (or one still ending) is waited for, then refused.
+for _ in $(seq 120); do pgrep -u "$(id -u)" -x orca >/dev/null || break; sleep 1; done
 if pgrep -u "$(id -u)" -x orca >/dev/null; then
   echo "orca: FAIL: an Orca of this user is already running; only one can run at a time" >&2
   exit 1
@@ -38,7 +40,9 @@ printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=0
 
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The lock stays with this script alone: a daemon started below (speech-dispatcher) must not
+# keep it after the run.
+Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 {lock}>&- &
 xvfb=$!
 cleanup() {
   # Orca starts speech-dispatcher itself, as a daemon of its own.
@@ -64,4 +68,4 @@ dbus-run-session -- bash -euo pipefail -c '
     sleep 0.05
   done
   /usr/bin/python3 "$1/orca_driver.py" "$0/out" "$2" "$3" "$1/orca_flushed.py" "${@:4}"
-' "$build" "$here" "$transcript" "$work" "${@:3}"
+' "$build" "$here" "$transcript" "$work" "${@:3}" {lock}>&-
