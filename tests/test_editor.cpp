@@ -11,16 +11,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <ctime>
@@ -118,6 +121,7 @@ private slots:
     void anySavedFileReadsBackEqual();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
+    void refusedCharacterReplacedOrSavedAsUtf8();
     void editSaveReopen();
     void undoAndReset();
     void findingJumpsToItsCell();
@@ -317,6 +321,51 @@ void TestEditor::refusedBeforeWriting()
 }
 
 // Through the widgets: choose a cell, type into the cell box, save with the menu, open again.
+// The two ways out a refusal offers: replace the character through the file (the dialog starts
+// with it), or save the file as UTF-8, which the pupils' reader reads.
+void TestEditor::refusedCharacterReplacedOrSavedAsUtf8()
+{
+    const QString dir = freshFolder("wayout");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.setCell(3, 5, u"100¥"_s);
+    editor.setCell(4, 5, u"¥だけ"_s);
+    QString offered;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == u"探す文字"_s)
+                offered = edit->text();
+            else
+                edit->setText(u"円"_s);
+        }
+        dialog->accept();
+    });
+    trigger(editor, "replace");
+    QCOMPARE(offered, u"¥"_s);
+    QCOMPARE(editor.cell(3, 5), u"100円"_s);
+    QCOMPARE(editor.cell(4, 5), u"円だけ"_s);
+    QVERIFY(editor.save());
+    QVERIFY(seams.boxes.isEmpty());
+
+    editor.setCell(3, 5, u"100¥ 🧪"_s);
+    QVERIFY(!editor.save());
+    QVERIFY(seams.boxes.front().text.contains(u"UTF-8（BOM 付き）で保存"_s));
+    trigger(editor, "saveUtf8");
+    QCOMPARE(editor.encoding(), Encoding::Utf8);
+    QVERIFY(readAll(file).startsWith("\xEF\xBB\xBF"));
+    data::setDataFolder(dir);
+    data::DataTable pupils;
+    qint16 nrec = 0;
+    QCOMPARE(data::loaddata(pupils, nrec).encoding, Encoding::Utf8);
+    data::setDataFolder({});
+    QCOMPARE(pupils.cell(3, 5), u"100¥ 🧪"_s);
+    QCOMPARE(pupils.cell(4, 5), u"円だけ"_s);
+}
+
 void TestEditor::editSaveReopen()
 {
     const QString dir = freshFolder("edit");
