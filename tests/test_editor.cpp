@@ -28,6 +28,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -137,6 +138,7 @@ private slots:
     void backupIsACopyAndLeftoversGo();
     void newerShippedTextsOffered();
     void fileNotWritableOpensReadOnly();
+    void groupFolderNamesItsGroup();
 };
 
 // Texts that break naive writers, each put into every kind of cell and read back by the
@@ -845,6 +847,33 @@ void TestEditor::fileNotWritableOpensReadOnly()
     }
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readAll(file), before);
+}
+
+// A folder its group may write, as the package sets up /etc/miretona: someone outside the group
+// is told which group to ask for, with the line the administrator types.
+void TestEditor::groupFolderNamesItsGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving the folder to another owner and group needs root");
+    const group* users = ::getgrnam("users");
+    if (!users)
+        QSKIP("no group users to give the folder to");
+    const QString dir = freshFolder("group");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray folder = QFile::encodeName(dir);
+    // Modes first: once another owner has them, only the owner may change them.
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+    QCOMPARE(::chmod(folder.constData(), 02775), 0);
+    QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, users->gr_gid), 0);
+    QCOMPARE(::chown(folder.constData(), 65534, users->gr_gid), 0);
+    meetPermissionsAsATeacher();
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    QVERIFY(editor.isReadOnly());
+    const QString banner = editor.findChild<QLabel*>(QStringLiteral("banner"))->text();
+    QVERIFY2(banner.contains(u"グループ「users」"_s) && banner.contains(u"sudo adduser root users"_s),
+             qPrintable(banner));
 }
 
 QTEST_MAIN(TestEditor)
