@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -861,6 +862,12 @@ void TestEditor::groupFolderNamesItsGroup()
     const QString dir = freshFolder("group");
     const QString file = dir + QStringLiteral("/miretonadata.csv");
     const QByteArray folder = QFile::encodeName(dir);
+    // Given back at the end (changing an owner needs no more than the capability kept for it),
+    // so that the next run can clear the folder.
+    const auto giveBack = qScopeGuard([&] {
+        (void)::chown(QFile::encodeName(file).constData(), 0, 0);
+        (void)::chown(folder.constData(), 0, 0);
+    });
     // Modes first: once another owner has them, only the owner may change them.
     QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
     QCOMPARE(::chmod(folder.constData(), 02775), 0);
