@@ -2,7 +2,9 @@
 
 #include "chartaccess.h"
 
+#include "data/study.h"
 #include "form/form.h"
+#include "form/names.h"
 
 #include <array>
 #include <iterator>
@@ -32,6 +34,9 @@ constexpr int kColumnEdges[] = {240, 1560, 2880, 3480, 4200, 4800, 5760, 6720, 7
 constexpr int kRowEdges[] = {360, 960, 1560, 2160, 2760, 3360, 3960, 4560, 5160};
 constexpr int kLastColumn = static_cast<int>(std::size(kColumnEdges)) - 2;
 constexpr int kLastRow = static_cast<int>(std::size(kRowEdges)) - 2;
+// A row for each solution, in the order of their records (the names Label11 to Label17 spell
+// them for the chart, 塩酸 spread over two characters' width).
+static_assert(kLastRow == data::kSolutionCount);
 
 // Columns c0 to c1 and rows r0 to r1 of the grid. Each fill and box is one pixel (15 twips)
 // wider and taller than its cells so its edge lands on the grid line.
@@ -251,6 +256,16 @@ constexpr auto kCells = [] {
         c[n++] = ChartCell{b.column, b.first, b.last, {b.name, nullptr, nullptr}, true};
     return c;
 }();
+// Every control a cell names is one of the chart's.
+constexpr bool cellsNameChartControls()
+{
+    for (const ChartCell& c : kCells)
+        for (const char* part : c.parts)
+            if (part && !form::hasControl(kChart, part))
+                return false;
+    return true;
+}
+static_assert(cellsNameChartControls());
 
 } // namespace
 
@@ -266,6 +281,7 @@ form::Form* buildChart(QWidget* frame1)
     auto* chart = new Form(frame1, kChart);
     chart->setAnswersForHost(false); // the frame is the table below
     remakeChartAccess(frame1, *chart);
+    walkChartByKeys(frame1, *chart);
     // The boxes follow the frame in the window's tab order, in their own numbering.
     chart->setTabOrder({});
     return chart;

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -46,9 +48,26 @@ bool isChartFrame(const QObject* o)
 
 class ChartTable;
 
+// The cell the keyboard is on, kept on the frame: rows 1 to 7, columns 1 to 9 of the grid.
+struct Place {
+    int row = 1, column = 1;
+};
+Place placeOf(const QWidget* frame)
+{
+    return {frame->property("chartRow").toInt() > 0 ? frame->property("chartRow").toInt() : 1,
+            frame->property("chartColumn").toInt() > 0 ? frame->property("chartColumn").toInt() : 1};
+}
+bool isCurrent(const QWidget* frame, const ChartCell& c)
+{
+    const Place p = placeOf(frame);
+    return frame->hasFocus() && c.column == p.column && c.first <= p.row && p.row <= c.last;
+}
+
 // One cell of the chart: the header cells and the label cells stand on their own, a text box
 // cell is the box itself, so that the focus on it lands on the cell.
-class ChartCellAccess : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class ChartCellAccess : public QAccessibleInterface,
+                        public QAccessibleTableCellInterface,
+                        public QAccessibleTextInterface {
 public:
     ChartCellAccess(QWidget* frame, const ChartCell& chartCell, QWidget* box = nullptr)
         : m_frame(frame), m_cell(chartCell), m_box(box)
@@ -95,20 +114,43 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.readOnly = !isBox();
-        if (m_box) {
-            s.focusable = true;
-            s.focused = m_box->hasFocus();
-            s.multiLine = true;
-            s.editable = true;
-        }
+        s.readOnly = true;
+        // The frame takes the focus; the cell the arrow keys are on is the focused one.
+        s.focusable = m_cell.first > 0 && m_cell.column > 0;
+        s.focused = m_frame && s.focusable && isCurrent(m_frame, m_cell);
         s.invisible = !m_frame || !m_frame->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override
     {
-        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                    : nullptr;
+        if (t == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        // A reader follows the caret in a cell's text; without a text interface it stays silent.
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+
+    // The cell's text as a text a reader can go through; it never changes and has no caret.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override
+    {
+        return text(QAccessible::Name).mid(start, end - start);
+    }
+    int characterCount() const override { return int(text(QAccessible::Name).size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return 0; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0, *end = characterCount();
+        return {};
     }
 
     // Header cells are not cells of the seven by nine: a column header stands in row -1,
@@ -185,6 +227,14 @@ public:
             if (e.chartCell == chartCell)
                 return e.iface;
         return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        if (!widget() || !widget()->hasFocus())
+            return nullptr;
+        const Place p = placeOf(widget());
+        return cellFor(chartCellAt(p.row, p.column));
     }
 
     QAccessibleInterface* caption() const override { return nullptr; }
@@ -278,6 +328,120 @@ QList<QAccessibleInterface*> ChartCellAccess::rowHeaderCells() const
     return {tableOf(m_frame)->cellFor(chartCellAt(m_cell.first, 0))};
 }
 
+// The keyboard's walk over the chart: the frame is one Tab stop, the arrow keys go cell by
+// cell (a merged cell once), Home/End to the row's ends, Ctrl+Home/End to the first and last
+// cell, as in a table view. A dotted mark shows the cell while the chart has the focus.
+class ChartWalk : public QObject {
+public:
+    explicit ChartWalk(QWidget* frame) : QObject(frame), m_frame(frame), m_mark(new QWidget(frame))
+    {
+        m_mark->setObjectName(QStringLiteral("chartFocusMark"));
+        m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_mark->setAttribute(Qt::WA_NoSystemBackground);
+        m_mark->installEventFilter(this);
+        m_mark->hide();
+        frame->setFocusPolicy(Qt::StrongFocus);
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_mark) {
+            if (event->type() == QEvent::Paint) {
+                QPainter p(m_mark);
+                QPen pen(Qt::black, 1, Qt::DotLine);
+                p.setPen(pen);
+                p.drawRect(m_mark->rect().adjusted(1, 1, -2, -2));
+                return true;
+            }
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            moveTo(placeOf(m_frame), true);
+            break;
+        case QEvent::FocusOut:
+            m_mark->hide();
+            break;
+        case QEvent::KeyPress:
+            return key(static_cast<QKeyEvent*>(event));
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool key(const QKeyEvent* e)
+    {
+        const int rows = rowCountOf(chartGrid()), columns = columnCountOf(chartGrid());
+        Place p = placeOf(m_frame);
+        const ChartCell* here = chartCellAt(p.row, p.column);
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        switch (e->key()) {
+        case Qt::Key_Left:
+            p.column = std::max(1, p.column - 1);
+            break;
+        case Qt::Key_Right:
+            p.column = std::min(columns, p.column + 1);
+            break;
+        case Qt::Key_Up:
+            p.row = std::max(1, (here ? here->first : p.row) - 1);
+            break;
+        case Qt::Key_Down:
+            // Past the whole of a merged cell, as a table view does.
+            if (here && here->last < rows)
+                p.row = here->last + 1;
+            break;
+        case Qt::Key_Home:
+            p.column = 1;
+            if (ctrl)
+                p.row = 1;
+            break;
+        case Qt::Key_End:
+            p.column = columns;
+            if (ctrl)
+                p.row = rows;
+            break;
+        default:
+            return false;
+        }
+        moveTo(p, false);
+        return true;
+    }
+
+    void moveTo(Place p, bool arriving)
+    {
+        const ChartCell* cell = chartCellAt(p.row, p.column);
+        if (!cell)
+            return;
+        const Place before = placeOf(m_frame);
+        m_frame->setProperty("chartRow", p.row);
+        m_frame->setProperty("chartColumn", p.column);
+        const ChartGrid& g = chartGrid();
+        const int x0 = g.columnEdges[cell->column], x1 = g.columnEdges[cell->column + 1];
+        const int y0 = g.rowEdges[cell->first], y1 = g.rowEdges[cell->last + 1];
+        m_mark->setGeometry(form::px(x0), form::px(y0), form::px(x1 - x0) + 1, form::px(y1 - y0) + 1);
+        m_mark->raise();
+        m_mark->show();
+        if (!arriving && before.row == p.row && before.column == p.column)
+            return;
+        if (!QAccessible::isActive())
+            return;
+        auto* table = QAccessible::queryAccessibleInterface(m_frame);
+        auto* tableIface = table ? table->tableInterface() : nullptr;
+        QAccessibleInterface* iface = tableIface ? tableIface->cellAt(p.row - 1, p.column - 1) : nullptr;
+        if (!iface)
+            return;
+        QAccessibleEvent focus(iface, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QWidget* m_frame;
+    QWidget* m_mark;
+};
+
 QAccessibleInterface* chartFactory(const QString& className, QObject* object)
 {
     if (!object || className != QLatin1String(object->metaObject()->className()))
@@ -297,6 +461,17 @@ void readAsChart(QWidget* frame1)
     static const bool factoryInstalled = (QAccessible::installFactory(chartFactory), true);
     Q_UNUSED(factoryInstalled);
     chartFrames().push_back(frame1);
+}
+
+void walkChartByKeys(QWidget* frame1, const form::Form& chart)
+{
+    // The boxes are cells of the walk, not Tab stops of their own; a click still puts the
+    // caret in one to write in it.
+    for (const ChartCell& c : chartGrid().cells)
+        if (c.isBox)
+            if (QWidget* box = chart.widget(c.parts[0]))
+                box->setFocusPolicy(Qt::ClickFocus);
+    new ChartWalk(frame1);
 }
 
 void remakeChartAccess(QWidget* frame1, const form::Form& chart)

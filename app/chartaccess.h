@@ -36,5 +36,7 @@ struct ChartGrid {
 void readAsChart(QWidget* frame1);
 // After: the frame and its boxes take the table's interfaces, should the toolkit have made its own.
 void remakeChartAccess(QWidget* frame1, const form::Form& chart);
+// The chart as one Tab stop that the arrow keys walk cell by cell, with a visible mark.
+void walkChartByKeys(QWidget* frame1, const form::Form& chart);
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include "form/form.h"
 #include "form/formwindow.h"
 #include "form/icon.h"
+#include "form/names.h"
 #include "form/scroller.h"
 #include "platform/msgbox.h"
 #include "platform/placement.h"
@@ -36,16 +37,19 @@ namespace {
 
 using namespace form;
 
-constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375, kPanelWidth = 1440;
+constexpr int kPanelWidth = 1440;
 constexpr QRgb kBackground = 0xC0C0FF;
 
 // clang-format off
-const Control kControls[] = {
+constexpr Control kControls[] = {
     button("Command1", 2040, 5880, 1335, 375, "４ヒントクイズ"),
     button("Command8", 360, 5880, 1335, 375, "暗記練習"),
     frame("Frame1", 120, 120, 11415, 5415, "ミレトナ").back(kBackground),
 };
 // clang-format on
+
+// Every control the window names is looked up in the table when the program is built.
+using Checked = form::Controls<kControls>;
 
 } // namespace
 
@@ -64,8 +68,8 @@ MainWindow::MainWindow()
     fitToScreen();
     // StatusBar1 comes between the buttons and the frame, but takes no focus; the chart's boxes
     // follow the frame in their own order.
-    m_form->setTabOrder({"Command8", "Command1", "Frame1"});
-    m_form->widget("Command8")->setFocus();
+    Checked(*m_form).setTabOrder({"Command8", "Command1", "Frame1"});
+    Checked(*m_form).widget("Command8")->setFocus();
     prepareStudyWindowsLater();
 }
 
@@ -77,7 +81,7 @@ void MainWindow::buildInside()
     auto* inside = new QWidget;
     inside->setMinimumSize(px(kInsideWidth), px(kInsideHeight - kStatusHeight));
     m_form = new Form(inside, kControls);
-    buildChart(m_form->widget("Frame1"));
+    buildChart(Checked(*m_form).widget("Frame1"));
     QScrollArea* scroller = scrollInside(this, inside, QStringLiteral("ミレトナの表示領域"));
     scroller->setWidgetResizable(true);
     setCentralWidget(scroller);
@@ -85,9 +89,10 @@ void MainWindow::buildInside()
 
 void MainWindow::connectButtons()
 {
-    connect(m_form->get<QPushButton>("Command8"), &QPushButton::clicked, this,
+    const Checked c(*m_form);
+    connect(c.get<QPushButton>("Command8"), &QPushButton::clicked, this,
             [this] { practice::openMondai1(this, m_practiceTables); });
-    connect(m_form->get<QPushButton>("Command1"), &QPushButton::clicked, this,
+    connect(c.get<QPushButton>("Command1"), &QPushButton::clicked, this,
             [this] { quiz::openMondai2(this, m_quizTables); });
 }
 
@@ -96,7 +101,7 @@ void MainWindow::connectButtons()
 // which are not known before it shows), its top-left corner on the screen.
 void MainWindow::fitToScreen()
 {
-    QSize size(px(kInsideWidth), px(kInsideHeight) + menuBar()->sizeHint().height());
+    QSize size = kInsideSize + QSize(0, menuBar()->sizeHint().height());
     if (const QRect available = availableArea(); available.isValid())
         size = size.boundedTo(available.size() - kFrameAllowance);
     resize(size);
@@ -202,6 +207,13 @@ void MainWindow::load(Opening* splash)
     m_helpfile = QStringLiteral("miretona.chm");
     // Built while the splash showed, the panels may hold a minute that has since gone by.
     updateClockPanels();
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeBeforeShowing(this);
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/studytables.h"
+#include "form/twips.h"
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -15,6 +17,12 @@ class Form;
 namespace app {
 
 class Opening;
+
+// The main window's inside as laid out, in twips: below the menu bar, the frame with the chart,
+// the two buttons and the status bar.
+inline constexpr int kInsideWidth = 11700, kInsideHeight = 6855, kStatusHeight = 375;
+// 780 x 457 pixels.
+inline constexpr QSize kInsideSize(form::px(kInsideWidth), form::px(kInsideHeight));
 
 // The main window: the chart in its frame, the two buttons that open the study windows,
 // the menu and the status bar.
@@ -35,6 +43,8 @@ public:
 
     [[nodiscard]] form::Form& form() { return *m_form; }
     [[nodiscard]] const QString& helpfile() const { return m_helpfile; }
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

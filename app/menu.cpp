@@ -2,6 +2,8 @@
 
 #include "ver.h"
 
+#include "form/form.h"
+
 #include "help/htmlhelp.h"
 #include "platform/endprogram.h"
 #include "platform/msgbox.h"
@@ -45,7 +47,7 @@ public:
         static const QRegularExpression accessKey(QStringLiteral("\\(&(.)\\)"));
         const QRegularExpressionMatch key = accessKey.match(m_action->text());
         if (t == QAccessible::Name)
-            return QString(m_action->text()).remove(accessKey).remove(QLatin1Char('&'));
+            return form::fullWidthKana(QString(m_action->text()).remove(accessKey).remove(QLatin1Char('&')));
         if (t == QAccessible::Accelerator && key.hasMatch())
             return QStringLiteral("Alt+") + key.captured(1);
         return {};
@@ -146,7 +148,7 @@ void buildMenu(QMainWindow* main, const QString& helpfile)
     QMenu* faileme = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     faileme->setObjectName(QStringLiteral("faileme"));
     ownAccessibleItem(faileme->menuAction());
-    faileme->setAccessibleName(QStringLiteral("ﾌｧｲﾙ"));
+    faileme->setAccessibleName(form::fullWidthKana(QStringLiteral("ﾌｧｲﾙ")));
     QAction* end = faileme->addAction(QStringLiteral("終了(&X)"));
     end->setObjectName(QStringLiteral("endme"));
     ownAccessibleItem(end);
@@ -155,7 +157,7 @@ void buildMenu(QMainWindow* main, const QString& helpfile)
     QMenu* help = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     help->setObjectName(QStringLiteral("help"));
     ownAccessibleItem(help->menuAction());
-    help->setAccessibleName(QStringLiteral("ﾍﾙﾌﾟ"));
+    help->setAccessibleName(form::fullWidthKana(QStringLiteral("ﾍﾙﾌﾟ")));
     QAction* helpAction = help->addAction(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     helpAction->setObjectName(QStringLiteral("helpme"));
     ownAccessibleItem(helpAction);

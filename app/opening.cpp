@@ -2,6 +2,8 @@
 
 #include "version.h"
 
+#include "form/names.h"
+
 #include <QTimer>
 
 namespace app {
@@ -9,16 +11,16 @@ namespace {
 
 using namespace form;
 
-const form::WindowSpec kWindow{.name = "opening",
-                               .caption = "",
-                               .width = 3735,
-                               .height = 1455,
-                               .background = 0xC0C0FF,
-                               .border = form::Border::None,
-                               .icon = false};
+constexpr form::WindowSpec kWindow{.name = "opening",
+                                   .caption = "",
+                                   .width = 3735,
+                                   .height = 1455,
+                                   .background = 0xC0C0FF,
+                                   .border = form::Border::None,
+                                   .icon = false};
 
 // clang-format off
-const Control kControls[] = {
+constexpr Control kControls[] = {
     timer("Timer1", 500),
     picture("Image1", 240, 480, 480, 480),
     line("Line2", 0, 0, 3720, 0).width(3).colour(0xE0E0E0),
@@ -36,7 +38,7 @@ const Control kControls[] = {
 Opening::Opening() : FormWindow(nullptr, kWindow, kControls)
 {
     setAccessibleName(QStringLiteral("ミレトナ")); // a window without a title bar
-    QTimer* tick = form().timer("Timer1");
+    QTimer* tick = form::Controls<kControls>(form()).timer("Timer1");
     connect(tick, &QTimer::timeout, this, [this, tick] {
         tick->stop();
         emit handOver();

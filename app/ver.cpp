@@ -2,6 +2,8 @@
 
 #include "version.h"
 
+#include "form/names.h"
+
 #include <QPushButton>
 
 namespace app {
@@ -9,15 +11,15 @@ namespace {
 
 using namespace form;
 
-const form::WindowSpec kWindow{.name = "ver",
-                               .caption = "バージョン情報",
-                               .width = 3735,
-                               .height = 2565,
-                               .background = 0xC0C0FF,
-                               .border = form::Border::FixedSingle};
+constexpr form::WindowSpec kWindow{.name = "ver",
+                                   .caption = "バージョン情報",
+                                   .width = 3735,
+                                   .height = 2565,
+                                   .background = 0xC0C0FF,
+                                   .border = form::Border::FixedSingle};
 
 // clang-format off
-const Control kControls[] = {
+constexpr Control kControls[] = {
     button("Command1", 1320, 2040, 1095, 375, "OK"),
     picture("Image1", 240, 480, 480, 480),
     roundRect("Shape2", 960, 240, 2535, 975).colour(0x000080).width(2),
@@ -33,8 +35,12 @@ const Control kControls[] = {
 
 Ver::Ver(QWidget* owner) : FormWindow(owner, kWindow, kControls)
 {
-    auto* ok = form().get<QPushButton>("Command1");
+    auto* ok = form::Controls<kControls>(form()).get<QPushButton>("Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // A screen reader reads the labels of a window like this only when asked: the three texts
+    // are the window's description, heard as it opens.
+    setAccessibleDescription(form().text("Label1") + QStringLiteral("　") + form().text("Label3") +
+                             QStringLiteral("　") + form().text("Label2"));
     ok->setFocus();
 }
 

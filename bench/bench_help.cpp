@@ -144,7 +144,7 @@ const Case kCases[] = {
     {"colspan62",     [] { return "<table><tr>" + QByteArray("<td colspan=\"64\">x</td>").repeated(62) + "</tr>" + oneCellRows(3900) + "</table>"; }},
     {"spans3900",     [] { return "<table>" + oneCellRows(3900, " rowspan=\"64\" colspan=\"64\"") + "</table>"; }},
     {"word400k",      [] { return "<p>" + QByteArray(400000, 'a') + "</p>"; }},
-    {"font9999",      [] { return "<p style=\"font-size:9999px\">" + QByteArray(20000, 'a') + "</p>"; }},
+    {"font9999",      [] { return "<p style=\"font-size:9999px\">" + QByteArray("あ").repeated(20000) + "</p>"; }},
     {"contents6MB",   [] { return QByteArray("<p>目次の名前が長いファイル</p>"); }, false,
         "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + QByteArray(6 * 1024 * 1024, 'n') +
         "\"><param name=\"Local\" value=\"index.html\"></object></ul>"},

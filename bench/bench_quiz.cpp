@@ -48,7 +48,7 @@ bool isPopup(const QObject* o)
 
 // Watches the popups: when each is shown, when it first paints, when it goes. Once shown (or
 // once painted, when the frame is what is measured) its timer is brought forward to the next
-// turn of the event loop, so that the benchmark does not sit through the 700 and 1200 ms; the
+// turn of the event loop, so that the benchmark does not sit through the popups' times; the
 // time a popup is on screen is left out of the figures.
 class PopupClock : public QObject {
 public:

@@ -11,7 +11,7 @@ tells the cost of the Japanese font and glyphs from the program's own.
           last first frame, with all N still running: the libraries they share are counted once
           across them
   idle    CPU per session while nobody touches them, over --idle seconds (60), in ms per second
-          (all threads' time on a CPU, from /proc/PID/task/*/schedstat)
+          (the process's CPU clock: all its threads, also those that ended)
 
 The sessions are Japanese desktops (LANG=ja_JP.UTF-8: the status bar's time shows hours and
 minutes). Starts are timed over --rounds rounds (program and stock in turn), the memory and
@@ -145,23 +145,21 @@ def retried(args, what, *a):
             args.retries.append(str(e))
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """Pss and the private part (Private_Clean + Private_Dirty, what the session alone holds)."""
+    got = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for l in f:
-            if l.startswith("Pss:"):
-                return int(l.split()[1])
-    raise RuntimeError("no Pss for %d" % pid)
+            key, _, rest = l.partition(":")
+            if key in ("Pss", "Private_Clean", "Private_Dirty"):
+                got[key] = int(rest.split()[0])
+    return got["Pss"], got["Private_Clean"] + got["Private_Dirty"]
 
 
 def cpu_ns(pid):
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
+    # The process's CPU clock: all its threads' time on a CPU, those that have ended included
+    # (the sum over /proc/PID/task falls when an idle pool thread ends), to the nanosecond.
+    return time.clock_gettime_ns(((~pid) << 3) | 2)
 
 
 def end(pids):
@@ -185,13 +183,14 @@ def kept_run(args, sessions, command, frames):
     _, pids = start_all(args, sessions, command, frames, True)
     try:
         time.sleep(5)
-        pss = [pss_kib(p) for p in pids]
+        memory = [memory_kib(p) for p in pids]
         before = [cpu_ns(p) for p in pids]
         t0 = time.monotonic()
         time.sleep(args.idle)
         seconds = time.monotonic() - t0
         idle = [(cpu_ns(p) - b) / 1e6 / seconds for p, b in zip(pids, before)]
-        return {"pss": statistics.mean(pss), "idle": statistics.mean(idle), "idle_max": max(idle)}
+        return {"pss": statistics.mean(m[0] for m in memory), "private": statistics.mean(m[1] for m in memory),
+                "idle": statistics.mean(idle), "idle_max": max(idle)}
     finally:
         end(pids)
 
@@ -267,6 +266,8 @@ def main():
               " ".join("%.0f" % v for v in starts["program"]), " ".join("%.0f" % v for v in starts["stock"])))
     print("PSS per session                 program %.0f KiB  stock %.0f KiB  ratio %.2f  (goal <= %.2f)" % (
         kept["program"]["pss"], kept["stock"]["pss"], kept["program"]["pss"] / kept["stock"]["pss"], GOALS["pss"]))
+    print("private memory per session      program %.0f KiB  stock %.0f KiB  ratio %.2f" % (
+        kept["program"]["private"], kept["stock"]["private"], kept["program"]["private"] / kept["stock"]["private"]))
     print("PSS, stock showing the program's main-window texts in its face: %.0f KiB (program over it %.2f)" % (
         kept["stocktext"]["pss"], kept["program"]["pss"] / kept["stocktext"]["pss"]))
     if args.retries:

@@ -7,6 +7,7 @@
 #include "widgets.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -183,7 +184,8 @@ QWidget* Form::build(const Control& c, QWidget* parent)
 int Form::indexOf(const char* name) const
 {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (std::strcmp(m_entries[i].control.name, name) == 0)
+        // A checked name points into the table itself.
+        if (m_entries[i].control.name == name || std::strcmp(m_entries[i].control.name, name) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -287,7 +289,7 @@ bool Form::isTicked(const char* name) const
     return b && b->isChecked();
 }
 
-void Form::setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last)
+void Form::setTabOrder(std::span<const char* const> names, std::span<const char* const> last)
 {
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* w) {
@@ -315,8 +317,11 @@ void Form::setTabOrder(std::initializer_list<const char*> names, std::initialize
 
 void Form::focusFirst(std::span<const char* const> names, const QString& note)
 {
-    if (m_noted)
+    if (m_noted) {
+        m_noted->removeEventFilter(this);
         m_noted->setAccessibleDescription({});
+        m_noted = nullptr;
+    }
     for (const char* n : names)
         if (isReachable(n)) {
             QWidget* w = widget(n);
@@ -324,10 +329,22 @@ void Form::focusFirst(std::span<const char* const> names, const QString& note)
                 // Before the focus moves, so that the reader finds it as it follows the focus.
                 w->setAccessibleDescription(note);
                 m_noted = w;
+                w->installEventFilter(this);
             }
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // The note was heard as the focus arrived; leaving takes it off.
+    if (watched == m_noted && event->type() == QEvent::FocusOut) {
+        m_noted->removeEventFilter(this);
+        m_noted->setAccessibleDescription({});
+        m_noted = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* Form::cancelButton() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twips.h"
+
 #include <QAccessible>
 #include <QList>
 #include <QObject>
@@ -15,9 +17,6 @@ class QWidget;
 class QTimer;
 
 namespace form {
-
-// Positions and sizes in twips; 15 twips are one logical pixel.
-[[nodiscard]] constexpr int px(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / 15; }
 
 enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line, Picture, Timer };
 enum class Align { Left, Centre, Right };
@@ -42,6 +41,7 @@ struct Control {
     Align alignment = Align::Left;
     bool isReadOnly = false, isMultiLine = false, hasBorder = false, hasVScroll = false;
     bool isCancel = false, isTicked = false, startsHidden = false;
+    bool isUnread = false; // a mark the word beside it already says: a screen reader passes it by
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -62,6 +62,7 @@ struct Control {
     constexpr Control& ticked() { return isTicked = true, *this; }
     constexpr Control& hidden() { return startsHidden = true, *this; }
     constexpr Control& named(const char* n) { return accessName = n, *this; }
+    constexpr Control& unread() { return isUnread = true, *this; }
 };
 
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
@@ -136,6 +137,27 @@ void remakeAccessibleUnless(QObject* object)
     return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }
 
+// A caption as a screen reader is to say it: speech engines garble half-width katakana
+// ("ﾍﾙﾌﾟ"), so those runs take their full-width form ("ヘルプ"), voiced marks joined. Nothing
+// else of the text changes (full-width brackets stay full-width).
+[[nodiscard]] inline QString fullWidthKana(const QString& text)
+{
+    auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i;
+        while (j < text.size() && halfWidth(text[j]))
+            ++j;
+        if (j > i) {
+            out += text.mid(i, j - i).normalized(QString::NormalizationForm_KC);
+            i = j;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 // The widgets built from one table, and the one place that decides what can be reached.
 //
 // Controls are stacked as the table lists them, the first on top. A control whose area is
@@ -180,12 +202,18 @@ public:
     [[nodiscard]] bool isTicked(const char* name) const;
 
     // Tab order: the named controls in this order, then the rest in table order, then last.
-    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {});
+    void setTabOrder(std::initializer_list<const char*> names, std::initializer_list<const char*> last = {})
+    {
+        setTabOrder(std::span<const char* const>(names.begin(), names.size()),
+                    std::span<const char* const>(last.begin(), last.size()));
+    }
+    void setTabOrder(std::span<const char* const> names, std::span<const char* const> last);
     // Gives the keyboard focus to the first of names that a pupil can reach, if any. A handler
     // that hides or covers the focused control says here where the pupil's work goes on:
     // the focus does not fall through to whatever the tab order happens to put next.
     // A note is what a screen reader is to say as the focus arrives (a hint just opened); it
-    // stays on that control until the next move.
+    // stays on that control until the focus leaves it: heard once, it is not said again when
+    // the pupil comes back, as if it were about that control.
     void focusFirst(std::span<const char* const> names, const QString& note = {});
     void focusFirst(std::initializer_list<const char*> names, const QString& note = {})
     {
@@ -215,6 +243,9 @@ public:
 
     // The button answering Esc, if the table has one.
     [[nodiscard]] QWidget* cancelButton() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry {
@@ -247,9 +278,9 @@ private:
     QWidget* m_window;
     std::vector<Entry> m_entries;
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
-    QPointer<QWidget> m_noted;
+    QPointer<QWidget> m_noted;                      // the control carrying the last note
     bool m_answersForHost = true;
-    std::vector<const char*> m_readingOrder; // the control carrying the last note
+    std::vector<const char*> m_readingOrder;
 };
 
 } // namespace form

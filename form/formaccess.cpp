@@ -18,6 +18,8 @@ namespace {
 // Something a pupil reads or presses. Lines, shapes and pictures only draw.
 bool isReadable(const Control& c, const QWidget* w)
 {
+    if (c.isUnread)
+        return false;
     switch (c.kind) {
     case Kind::TextBox:
     case Kind::Button:

@@ -90,6 +90,13 @@ void FormWindow::placeAsLaidOut(Border border, QWidget* owner)
         platform::keepOutOfTaskbar(this);
 }
 
+void FormWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeBeforeShowing(this);
+    QDialog::setVisible(visible);
+}
+
 void FormWindow::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), m_background); }
 
 namespace {

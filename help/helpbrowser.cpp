@@ -50,6 +50,10 @@ HelpBrowser::HelpBrowser(std::unique_ptr<HelpFile> file, QWidget* parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::openLink);
+    // A caret, as a browser's caret browsing has it: a reader goes through the page line by
+    // line and word by word with the arrow keys, and from link to link with Tab.
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    setAccessibleName(QStringLiteral("ページ"));
 }
 
 HelpBrowser::~HelpBrowser() = default;

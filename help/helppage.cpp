@@ -225,13 +225,20 @@ private:
                 endRun();
                 continue;
             }
+            // Not inside an entity reference, which would then show as written.
+            if (!escapeAll && c == u'&')
+                m_inEntity = 0;
+            else if (m_inEntity >= 0 && (c.isLetterOrNumber() || c == u'#') && m_inEntity < 32)
+                ++m_inEntity;
+            else
+                m_inEntity = -1;
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
                 m_afterSpace = out.size();
                 m_sinceSpace = 0;
             } else {
                 ++m_sinceSpace;
             }
-            if (++m_run < m_limits.maxWordLength)
+            if (++m_run < m_limits.maxWordLength || m_inEntity >= 0)
                 continue;
             if (m_afterSpace >= 0 && out.size() - m_afterSpace <= 4 * m_limits.maxWordLength) {
                 out.insert(m_afterSpace, kBreak);
@@ -250,6 +257,7 @@ private:
         m_run = 0;
         m_sinceSpace = 0;
         m_afterSpace = -1;
+        m_inEntity = -1;
     }
 
     void tag(const HtmlTag& tag)
@@ -485,7 +493,9 @@ private:
                 (m_stack.back().name == u"dl" || (tag.name == u"dd" && m_stack.back().name == u"dt"));
             keep = inList && roomFor(1);
         } else if (tag.name == u"body") {
-            keep = find(u"head", {}) < 0 && roomFor(1);
+            // Qt puts a body never inside the head; a head left open ends here.
+            popTo(find(u"head", {}));
+            keep = roomFor(1);
         } else {
             keep = roomFor(1);
         }
@@ -625,6 +635,7 @@ private:
     int m_run = 0;               // characters since the last sure break
     int m_sinceSpace = 0;        // of those, since the last space
     qsizetype m_afterSpace = -1; // where in the page the run's last space ends
+    int m_inEntity = -1;         // characters since an '&' that may begin an entity reference
 };
 
 } // namespace

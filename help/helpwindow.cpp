@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -116,6 +117,8 @@ void HelpWindow::connectControls()
     };
     connect(m_keywords, &QListWidget::itemClicked, this, openKeyword);
     connect(m_keywords, &QListWidget::itemActivated, this, openKeyword);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 // The file's title, contents, keywords and first page; what went wrong, if it did not open.
@@ -139,6 +142,8 @@ void HelpWindow::showFile(const HelpFile* help, const QString& fileName, ChmArch
             QStringLiteral("ヘルプ ファイル「%1」には、表示できるページがありません。").arg(fileName));
     else
         m_browser->setSource(help->defaultTopic());
+    // The reader starts in the page, at its top.
+    m_browser->setFocus();
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -170,13 +175,19 @@ void HelpWindow::fillKeywords()
 
 void HelpWindow::openTopic(const QUrl& url)
 {
-    if (!url.isEmpty())
-        m_browser->openLink(url);
+    if (url.isEmpty())
+        return;
+    m_browser->openLink(url);
+    // The page chosen is read from its top; the focus arriving there says its title.
+    m_browser->setFocus(Qt::OtherFocusReason);
 }
 
 void HelpWindow::markCurrent(const QUrl& url)
 {
     m_note->hide();
+    const QString title = m_browser->documentTitle();
+    m_browser->setAccessibleName(title.isEmpty() ? QStringLiteral("ページ")
+                                                 : QStringLiteral("ページ　%1").arg(title));
     const QUrl page = withoutFragment(url);
     for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
         if (withoutFragment((*it)->data(0, kTopicRole).toUrl()) == page) {

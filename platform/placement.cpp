@@ -190,6 +190,13 @@ protected:
         return false;
     }
 
+public:
+    void placeBeforeCreation()
+    {
+        if (around && !m_window->testAttribute(Qt::WA_WState_Created))
+            moveFrameTo(titled(m_window) ? g_lastTitledFrame.value_or(QMargins()) : QMargins());
+    }
+
 private:
     void placeBeforeMapping()
     {
@@ -307,6 +314,12 @@ QRect frameRect(const QWidget* window) { return window->geometry().marginsAdded(
 void centreFrameOn(QWidget* window, std::function<QRect()> around)
 {
     WindowRules::of(window)->around = std::move(around);
+}
+
+void placeBeforeShowing(QWidget* window)
+{
+    if (auto* r = window->findChild<WindowRules*>(QStringLiteral("windowRules"), Qt::FindDirectChildrenOnly))
+        r->placeBeforeCreation();
 }
 
 void refuseStates(QWidget* window, Qt::WindowStates refused) { WindowRules::of(window)->refused = refused; }

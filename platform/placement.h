@@ -30,6 +30,11 @@ namespace platform {
 // the frame it really got, or the window manager's own placement, left it elsewhere.
 void centreFrameOn(QWidget* window, std::function<QRect()> around);
 
+// Puts a window that centreFrameOn places where it belongs before its native window exists, so
+// that a window manager that takes the position a window was made with (weston's for X
+// windows) finds it there; called just before the window is first shown.
+void placeBeforeShowing(QWidget* window);
+
 // Undoes, as soon as it happens, a change to any of `refused` (maximised, minimised) that a
 // window manager makes although the window's hints offer none. A window that refuses to be
 // minimised brings back its owner too, which the window manager hides with it.

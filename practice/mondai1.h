@@ -15,8 +15,8 @@ namespace practice {
 // The memorization practice window: the pupil picks a solution, or a random one, and recalls
 // its nine properties row by row, uncovering each grey mask with the row's "→" button.
 //
-// Building the window is its load: the heading table is read (a missing data file ends the
-// program) and the captions are filled, still under the cover.
+// Its load, apart from building it, reads the heading table (a missing data file ends the
+// program) and fills the captions, still under the cover.
 class Mondai1 : public form::FormWindow {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ private:
     void chooseAtRandom();
     [[nodiscard]] bool startQuestion();
     void focusFirstReveal();
+    void reveal(int row); // the row's index, 1 to 9
     void nameRows();
 
     data::StudyTables& m_tables;

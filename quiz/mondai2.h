@@ -36,8 +36,9 @@ public:
 private:
     void start();
     void openHint(int hint); // 1 to 4
-    void answer(const char* button);
+    void answer(int index);  // of the answer buttons, in the solutions' order
     void back();
+    void tellGuide(bool waiting);
     void getdata1();
     void getdata2();
     void showPopup(const PopupKind& kind, QPointer<Popup>& slot);

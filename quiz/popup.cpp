@@ -1,5 +1,6 @@
 #include "popup.h"
 
+#include "form/names.h"
 #include "platform/sound/mmcontrol.h"
 
 #include <QAccessible>
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include <array>
+#include <string_view>
 
 namespace quiz {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using namespace form;
 
 constexpr int kWhite = 0xFFFFFF, kLight = 0xE0E0E0;
+constexpr char kAtariWord[] = "正解", kHazureWord[] = "残念";
 
 // Both popups: the mark and the word in white on the popup's colour, light top and left edges
 // and dark right and bottom ones for a raised look, and the timer that ends the popup.
@@ -47,36 +50,57 @@ constexpr form::WindowSpec popupWindow(const char* name, int background)
 }
 
 // clang-format off
-const auto kAtariControls =
-    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60), "正解", 0xC00000, 1200);
-const auto kHazureControls =
-    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72), "残念", 0x0000C0, 700);
+constexpr auto kAtariControls =
+    popupControls(label("Label1", 240, 240, "○").fore(kWhite).font(60).unread(), kAtariWord, 0xC00000, kAtariMs);
+constexpr auto kHazureControls =
+    popupControls(label("Label1", 240, 120, "×").fore(kWhite).font(72).unread(), kHazureWord, 0x0000C0, kHazureMs);
 // clang-format on
+
+// Both popups name their controls alike; the names are checked against atari's table, and
+// hazure's must match it line for line.
+constexpr bool sameNames()
+{
+    for (std::size_t i = 0; i < kAtariControls.size(); ++i)
+        if (std::string_view(kAtariControls[i].name) != kHazureControls[i].name)
+            return false;
+    return true;
+}
+static_assert(sameNames());
+using Checked = form::Controls<kAtariControls>;
+using QuizControls = form::Controls<layouts::mondai2::kControls>;
 
 } // namespace
 
 const PopupKind kAtari{.window = popupWindow("atari", 0xFF8080),
                        .table = kAtariControls,
                        .sound = "atari.wav",
-                       .showsStartAgain = true};
+                       .showsStartAgain = true,
+                       .role = QAccessible::Dialog,
+                       .word = kAtariWord};
 const PopupKind kHazure{.window = popupWindow("hazure", 0x8080FF),
                         .table = kHazureControls,
                         .sound = "hazure.wav",
-                        .showsStartAgain = false};
+                        .showsStartAgain = false,
+                        .role = QAccessible::AlertMessage,
+                        .word = kHazureWord};
 
 Popup::Popup(const PopupKind& kind, form::Form& quiz, QWidget* quizWindow)
     : FormWindow(quizWindow, kind.window, kind.table), m_kind(kind), m_quiz(quiz),
       m_player(new platform::MMControl(this))
 {
-    connect(form().timer("Timer1"), &QTimer::timeout, this, &Popup::tick);
-    // A screen reader says the popup's word as it appears, as it would an alert.
-    setAccessibleName(form().text("Label2"));
-    form().setAccessibleRole(QAccessible::AlertMessage);
+    connect(Checked(form()).timer("Timer1"), &QTimer::timeout, this, &Popup::tick);
+    // A screen reader says the popup's word as it appears (the mark beside it is not read);
+    // only a wrong answer is a warning. The popup closes before a reader has finished, so the
+    // quiz tells the result again on the control that takes the focus after it.
+    setAccessibleName(Checked(form()).text("Label2"));
+    form().setAccessibleRole(kind.role);
 }
 
 void Popup::showEvent(QShowEvent* event)
 {
     FormWindow::showEvent(event);
+    if (m_kind.role != QAccessible::AlertMessage)
+        return;
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
@@ -85,7 +109,7 @@ Popup::~Popup() = default;
 
 void Popup::load()
 {
-    if (m_quiz.isTicked(kSound)) {
+    if (QuizControls(m_quiz).isTicked(kSound)) {
         using platform::SoundCommand;
         m_player->setCommand(SoundCommand::Close);
         m_player->setDeviceType(QStringLiteral("waveaudio"));
@@ -94,16 +118,16 @@ void Popup::load()
         m_player->setCommand(SoundCommand::Play);
         m_player->setCommand(SoundCommand::Prev);
     }
-    form().timer("Timer1")->start();
+    Checked(form()).timer("Timer1")->start();
 }
 
 void Popup::tick()
 {
-    form().timer("Timer1")->stop();
+    Checked(form()).timer("Timer1")->stop();
     m_closing = true;
     accept();
     if (m_kind.showsStartAgain)
-        m_quiz.show(kStart);
+        QuizControls(m_quiz).show(kStart);
 }
 
 // Only the timer ends a popup. A window manager's close (Alt+F4) would skip atari's return of

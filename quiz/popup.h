@@ -1,6 +1,9 @@
 #pragma once
 
 #include "form/formwindow.h"
+#include "layouts/mondai2.h"
+
+#include <QAccessible>
 
 #include <span>
 
@@ -14,10 +17,9 @@ class MMControl;
 
 namespace quiz {
 
-// The quiz's controls that the popups reach: its sound switch, read as a popup loads, and its
-// start button, which atari gives back as it closes.
-inline constexpr char kSound[] = "Check1";
-inline constexpr char kStart[] = "Command10";
+// The quiz's controls that the popups reach.
+using layouts::mondai2::kSound;
+using layouts::mondai2::kStart;
 
 // One feedback popup's own data: its window, its controls, its sound and what it does to the
 // quiz as it closes.
@@ -25,11 +27,16 @@ struct PopupKind {
     form::WindowSpec window;
     std::span<const form::Control> table;
     const char* sound;
-    bool showsStartAgain; // atari gives the quiz its start button back
+    bool showsStartAgain;   // atari gives the quiz its start button back
+    QAccessible::Role role; // hazure warns; atari does not
+    const char* word;       // the popup's word, which the quiz tells again after it
 };
 
-extern const PopupKind kAtari;  // correct: red, "○" "正解", 1200 ms
-extern const PopupKind kHazure; // wrong: blue, "×" "残念", 700 ms
+// How long each popup stays before it closes itself, in ms.
+inline constexpr int kAtariMs = 1200, kHazureMs = 700;
+
+extern const PopupKind kAtari;  // correct: red, "○" "正解", for kAtariMs
+extern const PopupKind kHazure; // wrong: blue, "×" "残念", for kHazureMs
 
 // A small borderless window over the quiz that plays its sound as it loads and closes itself
 // on the first tick of its timer. The quiz shows it modally; nothing else can close it.

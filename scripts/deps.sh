@@ -22,6 +22,9 @@ test=(
   # the accessibility bus run: a session bus, the desktop's accessibility bus and a client
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   openbox xfwm4 wmctrl # tests/wm.sh: two real window managers and a maximise request
+  weston xwayland qt6-wayland # tests/wayland.sh: a Wayland session with the toolkit's plugin
+  # tests/orca.sh: the screen reader itself, speaking through espeak-ng to ALSA's null device
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libasound2-plugins
 )
 case "${1:-test}" in
   run) pkgs=("${run[@]}") ;;

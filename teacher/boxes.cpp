@@ -1,6 +1,9 @@
 #include "boxes.h"
 
+#include "data/study.h"
 #include "form/form.h"
+#include "layouts/mondai1.h"
+#include "layouts/mondai2.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
@@ -17,87 +20,42 @@
 namespace teacher {
 namespace {
 
-using form::textBox;
+// Both study windows are of one size.
+static_assert(layouts::mondai1::kWindow.width == layouts::mondai2::kWindowSpec.width &&
+              layouts::mondai1::kWindow.height == layouts::mondai2::kWindowSpec.height);
+constexpr int kWindowWidth = layouts::mondai1::kWindow.width,
+              kWindowHeight = layouts::mondai1::kWindow.height;
 
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kWindowWidth = 11730, kWindowHeight = 7185; // both study windows
-
-// The practice window (mondai1): captions beside the rows, the name, the values.
-constexpr form::Control practiceCaption(const char* name, int y, int h = 255)
+// A box and its line of its window's table, found by the checked name's place there.
+Box practiceBox(layouts::mondai1::Name name, const char* where)
 {
-    return textBox(name, 2280, y, 2295, h).readOnly().right().back(kWhite).font(12);
+    return {"mondai1", name.text(), where, layouts::mondai1::kControls[name.index()]};
 }
-constexpr form::Control practiceValue(const char* name, int y)
+Box quizBox(layouts::mondai2::Name name, const char* where)
 {
-    return textBox(name, 5520, y, 5895, 255).readOnly().back(kWhite).font(12);
-}
-// The quiz (mondai2): a caption above each card's value.
-constexpr form::Control quizCaption(const char* name, int x, int y)
-{
-    return textBox(name, x, y, 2295, 255).readOnly().back(kWhite).font(12);
-}
-constexpr form::Control quizValue(const char* name, int x, int y)
-{
-    return textBox(name, x, y, 2295, 855).readOnly().multiLine().back(kWhite).font(12);
-}
-
-constexpr int kPracticeRowY[] = {960, 1680, 2160, 2640, 3120, 3600, 4080, 4560, 5040, 5520};
-constexpr int kQuizCardX[] = {360, 3240, 6120, 9000, 360, 3240, 6120, 9000};
-
-constexpr const char* kPracticeCaptions[] = {"Textd1", "Textd2", "Textd3", "Textd4", "Textd5",
-                                             "Textd6", "Textd7", "Textd8", "Textd9", "Textd10"};
-constexpr const char* kPracticeValues[] = {"Text1", "Text2", "Text3", "Text4", "Text5",
-                                           "Text6", "Text7", "Text8", "Text9", "Text10"};
-
-form::Control practiceCaptionOf(int field)
-{
-    const char* name = kPracticeCaptions[field - 1];
-    return field == 10 ? practiceCaption(name, 5520, 855) : practiceCaption(name, kPracticeRowY[field - 1]);
-}
-
-form::Control practiceValueOf(int field)
-{
-    const char* name = kPracticeValues[field - 1];
-    switch (field) {
-    case 1:
-        return textBox(name, 4680, 960, 6735, 255).readOnly().back(0xC0FFC0).font(12);
-    case 6:
-        return practiceValue(name, 3600).multiLine();
-    case 10:
-        return textBox(name, 5520, 5520, 5895, 855).readOnly().multiLine().vscroll().back(kWhite).font(12);
-    default:
-        return practiceValue(name, kPracticeRowY[field - 1]);
-    }
-}
-
-// Quiz cells 2 to 9: two rows of four cards.
-form::Control quizCaptionOf(int field)
-{
-    return quizCaption(kPracticeCaptions[field - 1], kQuizCardX[field - 2], field <= 5 ? 1080 : 3360);
-}
-form::Control quizValueOf(int field)
-{
-    return quizValue(kPracticeValues[field - 1], kQuizCardX[field - 2], field <= 5 ? 1440 : 3720);
+    return {"mondai2", name.text(), where, layouts::mondai2::kControls[name.index()]};
 }
 
 } // namespace
 
 std::vector<Box> boxesFor(int record, int field)
 {
+    using layouts::mondai1::kRows;
+    using layouts::mondai2::kCaptions;
+    using layouts::mondai2::kValues;
     std::vector<Box> boxes;
-    if (field < 1 || field > 10)
+    if (field < 1 || field > data::kPracticeFields)
         return boxes;
-    if (record == 1) {
-        boxes.push_back(
-            {"mondai1", kPracticeCaptions[field - 1], "暗記練習の見出し", practiceCaptionOf(field)});
-        // The quiz's answer row is never seen, so only its cards' captions count.
-        if (field >= 2 && field <= 9)
-            boxes.push_back(
-                {"mondai2", kPracticeCaptions[field - 1], "クイズのカードの見出し", quizCaptionOf(field)});
-    } else if (record >= 2 && record <= 8) {
-        boxes.push_back({"mondai1", kPracticeValues[field - 1], "暗記練習の欄", practiceValueOf(field)});
-        if (field >= 2 && field <= 9)
-            boxes.push_back({"mondai2", kPracticeValues[field - 1], "クイズのカード", quizValueOf(field)});
+    // The quiz's answer row is never seen, so only its cards count.
+    const bool onACard = data::isHintField(field);
+    if (record == data::kHeadingRecord) {
+        boxes.push_back(practiceBox(kRows[field - 1].caption, "暗記練習の見出し"));
+        if (onACard)
+            boxes.push_back(quizBox(kCaptions[field - 1], "クイズのカードの見出し"));
+    } else if (data::isSolutionRecord(record)) {
+        boxes.push_back(practiceBox(kRows[field - 1].value, "暗記練習の欄"));
+        if (onACard)
+            boxes.push_back(quizBox(kValues[field - 1], "クイズのカード"));
     }
     return boxes;
 }
@@ -105,8 +63,8 @@ std::vector<Box> boxesFor(int record, int field)
 std::vector<Box> allBoxes()
 {
     std::vector<Box> all;
-    for (int record : {1, 2})
-        for (int field = 1; field <= 10; ++field)
+    for (int record : {data::kHeadingRecord, data::kFirstSolutionRecord})
+        for (int field = 1; field <= data::kPracticeFields; ++field)
             for (const Box& b : boxesFor(record, field))
                 all.push_back(b);
     return all;

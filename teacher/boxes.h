@@ -9,9 +9,8 @@
 
 namespace teacher {
 
-// The boxes the study windows show a data file's texts in, as their layout tables give them:
-// the same sizes, fonts and kinds of box, built by the same form builder. A test holds them
-// against the windows themselves.
+// The boxes the study windows show a data file's texts in: their lines of the windows' own
+// layout tables, built by the same form builder.
 struct Box {
     const char* window;   // "mondai1" or "mondai2"
     const char* control;  // the window's control for this field
@@ -20,9 +19,9 @@ struct Box {
 };
 
 // The boxes record `record` field `field` is shown in: headings in record 1, the solutions in
-// records 2 to 8; none for other records or for what no window shows.
+// the solution records; none for other records or for what no window shows.
 [[nodiscard]] std::vector<Box> boxesFor(int record, int field);
-// Every box, for the test against the windows.
+// Every box, for setting all of them up at once.
 [[nodiscard]] std::vector<Box> allBoxes();
 
 enum class Fit {

@@ -28,9 +28,9 @@ QString severityWord(Severity severity)
 
 QString expectedName(int record)
 {
-    if (record < 2 || record > 8)
+    if (!data::isSolutionRecord(record))
         return {};
-    return QString::fromUtf8(kSolutionNames[record - 2]);
+    return QString::fromUtf8(data::kSolutionNames[record - data::kFirstSolutionRecord]);
 }
 
 int CheckResult::completeRecords() const
@@ -78,6 +78,17 @@ QString cellName(const data::DataTable& table, int record, int field)
 namespace {
 
 constexpr qsizetype kSniff = 4096;
+
+// A cell's text quoted in a message: a name, seldom long; a long one is cut, so that a message
+// stays a sentence the findings list lays out at once.
+QString shown(const QString& text)
+{
+    constexpr qsizetype kShown = 40;
+    if (text.size() <= kShown)
+        return text;
+    const qsizetype cut = text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+    return text.left(cut) + QChar(0x2026);
+}
 
 // Characters in bytes, as decoding them would count them, without holding their text: a line
 // can be as long as what the reader consumed. UTF-8 is decoded in pieces cut after an ASCII
@@ -432,7 +443,8 @@ private:
             // later line, until a line begins a record again.
             QList<int> shifted;
             auto note = [&](const data::FieldPlace& p) {
-                if (p.field == 1 && p.record >= 2 && p.record <= std::max(8, m_r.completeRecords()))
+                if (p.field == data::kNameField && p.record >= data::kFirstSolutionRecord &&
+                    p.record <= std::max(data::kLastSolutionRecord, m_r.completeRecords()))
                     shifted.push_back(p.record);
             };
             for (int f = 0; f < l.count; ++f)
@@ -462,10 +474,11 @@ private:
                     a == b ? QStringLiteral("記録%1").arg(a) : QStringLiteral("記録%1〜%2").arg(a).arg(b);
                 message += QStringLiteral("の項目がずれて読まれています。");
                 for (int r : shifted)
-                    if (r <= 8 && m_table.cell(r, 1) != expectedName(r)) {
+                    if (r <= data::kLastSolutionRecord &&
+                        m_table.cell(r, data::kNameField) != expectedName(r)) {
                         message += QStringLiteral("たとえば記録%1の名前が「%2」になります。")
                                        .arg(r)
-                                       .arg(m_table.cell(r, 1));
+                                       .arg(shown(m_table.cell(r, data::kNameField)));
                         break;
                     }
             }
@@ -539,7 +552,8 @@ private:
                     "ファイルの終わりに空の行があります。読み込みはここで止まりますが、問題はありません。"));
             return;
         }
-        add(record <= 8 ? Severity::Error : Severity::Warning, FindingKind::StoppedEarly, at, record, 1,
+        add(record <= data::kLastSolutionRecord ? Severity::Error : Severity::Warning,
+            FindingKind::StoppedEarly, at, record, 1,
             QStringLiteral(
                 "記録%1の途中でファイルが終わりました。項目は %2 個しかありません（10 個必要です）。")
                 .arg(record)
@@ -557,45 +571,45 @@ private:
             return;
         }
         // Names first: a wrong one usually says the records are out of place.
-        for (int r = 2; r <= std::min(8, begun); ++r) {
+        for (int r = data::kFirstSolutionRecord; r <= std::min(data::kLastSolutionRecord, begun); ++r) {
             const QString want = expectedName(r);
-            const QString got = m_table.cell(r, 1);
-            if (got == want || !place(r, 1))
+            const QString got = m_table.cell(r, data::kNameField);
+            if (got == want || !place(r, data::kNameField))
                 continue;
             QString message =
                 QStringLiteral("記録%1の名前（項目1）は「%2」のはずですが、「%3」になっています。")
                     .arg(r)
-                    .arg(want, got);
+                    .arg(want, shown(got));
             if (got.trimmed() == want || QString(got).remove(QChar(0x3000)).trimmed() == want)
                 message += QStringLiteral("前後の空白を消してください。");
             else if (int other = otherPlace(got); other)
-                message += QStringLiteral("「%1」は記録%2に置きます。記録2〜8は %3 の順に並べます。")
-                               .arg(got)
-                               .arg(other)
-                               .arg(namesInOrder());
+                message += QStringLiteral("「%1」は記録%2に置きます。記録%3〜%4は %5 の順に並べます。")
+                               .arg(got, QString::number(other), QString::number(data::kFirstSolutionRecord),
+                                    QString::number(data::kLastSolutionRecord), namesInOrder());
             else
                 message += QStringLiteral("クイズの答えのボタンと同じ名前でないと、正解になりません。");
-            addAtCell(Severity::Error, FindingKind::WrongName, r, 1, message);
+            addAtCell(Severity::Error, FindingKind::WrongName, r, data::kNameField, message);
         }
         const qint64 end = m_r.bytes.size();
         // A record begun but cut short is the stop's to report.
         // The records there are have moved up: what is missing is the name no record has, not
         // the name of the place left empty at the end.
-        if (begun < 1)
-            add(Severity::Error, FindingKind::MissingRecord, end, 1, 0,
-                QStringLiteral("見出しの記録（記録1）がありません。"));
-        if (begun < 8) {
+        if (begun < data::kHeadingRecord)
+            add(Severity::Error, FindingKind::MissingRecord, end, data::kHeadingRecord, 0,
+                QStringLiteral("見出しの記録（記録%1）がありません。").arg(data::kHeadingRecord));
+        if (begun < data::kLastSolutionRecord) {
             QList<int> missing;
-            for (int r = 2; r <= 8; ++r) {
+            for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r) {
                 bool found = false;
-                for (int k = 2; k <= begun && !found; ++k)
-                    found = m_table.cell(k, 1).trimmed() == expectedName(r);
+                for (int k = data::kFirstSolutionRecord; k <= begun && !found; ++k)
+                    found = m_table.cell(k, data::kNameField).trimmed() == expectedName(r);
                 if (!found)
                     missing << r;
             }
             // Names no longer telling (all of them wrong), the places at the end are what is short.
-            if (int(missing.size()) > 8 - std::max(begun, 1))
-                missing = missing.mid(missing.size() - (8 - std::max(begun, 1)));
+            const int places = data::kLastSolutionRecord - std::max(begun, data::kHeadingRecord);
+            if (int(missing.size()) > places)
+                missing = missing.mid(missing.size() - places);
             for (int r : missing)
                 add(Severity::Error, FindingKind::MissingRecord, end, r, 0,
                     QStringLiteral("「%1」の記録がありません（記録%2に置く記録です）。"
@@ -603,17 +617,20 @@ private:
                         .arg(expectedName(r))
                         .arg(r));
         }
-        for (int r = 1; r <= std::min(8, complete); ++r)
-            for (int f = r == 1 ? 1 : 2; f <= data::kFieldsPerRecord; ++f)
+        for (int r = data::kHeadingRecord; r <= std::min(data::kLastSolutionRecord, complete); ++r)
+            for (int f = r == data::kHeadingRecord ? data::kNameField : data::kNameField + 1;
+                 f <= data::kFieldsPerRecord; ++f)
                 if (isEmptyText(m_table.cell(r, f)))
                     addAtCell(Severity::Warning, FindingKind::EmptyField, r, f,
                               QStringLiteral("%1が空です。%2には何も表示されません。")
-                                  .arg(cellName(m_table, r, f),
-                                       r == 1 ? QStringLiteral("この見出し") : QStringLiteral("この欄")));
-        if (complete >= 9)
-            addAtCell(Severity::Information, FindingKind::ExtraRecords, 9, 1,
-                      QStringLiteral("記録9%1があります。読み込まれますが、プログラムには表示されません。")
-                          .arg(complete > 9 ? QStringLiteral("〜%1").arg(complete) : QString()));
+                                  .arg(cellName(m_table, r, f), r == data::kHeadingRecord
+                                                                    ? QStringLiteral("この見出し")
+                                                                    : QStringLiteral("この欄")));
+        if (constexpr int extra = data::kLastSolutionRecord + 1; complete >= extra)
+            addAtCell(Severity::Information, FindingKind::ExtraRecords, extra, data::kNameField,
+                      QStringLiteral("記録%1%2があります。読み込まれますが、プログラムには表示されません。")
+                          .arg(QString::number(extra),
+                               complete > extra ? QStringLiteral("〜%1").arg(complete) : QString()));
     }
 
     static bool isEmptyText(const QString& s)
@@ -622,7 +639,7 @@ private:
     }
     static int otherPlace(const QString& name)
     {
-        for (int r = 2; r <= 8; ++r)
+        for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r)
             if (expectedName(r) == name)
                 return r;
         return 0;
@@ -630,7 +647,7 @@ private:
     static QString namesInOrder()
     {
         QStringList names;
-        for (const char* n : kSolutionNames)
+        for (const char* n : data::kSolutionNames)
             names << QString::fromUtf8(n);
         return names.join(QStringLiteral("・"));
     }
@@ -640,11 +657,11 @@ private:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
         BoxMeter meter;
-        const int complete = std::min(8, m_r.completeRecords());
-        for (int r = 1; r <= complete; ++r) {
+        const int complete = std::min(data::kLastSolutionRecord, m_r.completeRecords());
+        for (int r = data::kHeadingRecord; r <= complete; ++r) {
             for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
                 const QString& text = m_table.cell(r, f);
-                if (text.isEmpty() || (r >= 2 && f == 1))
+                if (text.isEmpty() || (data::isSolutionRecord(r) && f == data::kNameField))
                     continue; // a name is checked against the answers, not measured
                 QStringList problems;
                 Severity worst = Severity::Information;
@@ -678,13 +695,13 @@ private:
 
     void hints()
     {
-        const int complete = std::min(8, m_r.completeRecords());
-        for (int r = 2; r <= complete; ++r) {
+        const int complete = std::min(data::kLastSolutionRecord, m_r.completeRecords());
+        for (int r = data::kFirstSolutionRecord; r <= complete; ++r) {
             const QString name = expectedName(r);
             // A record under another name is out of place, and the name finding says so.
-            if (m_table.cell(r, 1) != name)
+            if (m_table.cell(r, data::kNameField) != name)
                 continue;
-            for (int f = 2; f <= 9; ++f) {
+            for (int f = data::kFirstHintField; f <= data::kLastHintField; ++f) {
                 const qsizetype at = m_table.cell(r, f).indexOf(name);
                 if (at >= 0)
                     addAtCell(
@@ -695,20 +712,18 @@ private:
                         int(at));
             }
         }
-        for (int b = 3; b <= complete; ++b)
-            for (int a = 2; a < b; ++a) {
+        for (int b = data::kFirstSolutionRecord + 1; b <= complete; ++b)
+            for (int a = data::kFirstSolutionRecord; a < b; ++a) {
                 bool same = true;
-                for (int f = 2; f <= 9 && same; ++f)
+                for (int f = data::kFirstHintField; f <= data::kLastHintField && same; ++f)
                     same = m_table.cell(a, f) == m_table.cell(b, f);
                 if (same)
                     addAtCell(
-                        Severity::Warning, FindingKind::SameHints, b, 2,
-                        QStringLiteral("記録%1（%2）のヒント（項目2〜9）が、記録%3（%4）とすべて同じです。"
+                        Severity::Warning, FindingKind::SameHints, b, data::kFirstHintField,
+                        QStringLiteral("記録%1（%2）のヒント（項目%3〜%4）が、記録%5（%6）とすべて同じです。"
                                        "クイズでは2つを見分けられません。")
-                            .arg(b)
-                            .arg(expectedName(b))
-                            .arg(a)
-                            .arg(expectedName(a)));
+                            .arg(QString::number(b), expectedName(b), QString::number(data::kFirstHintField),
+                                 QString::number(data::kLastHintField), QString::number(a), expectedName(a)));
             }
     }
 

@@ -4,6 +4,7 @@
 
 #include "data/datatable.h"
 #include "data/loaddata.h"
+#include "data/study.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,11 +16,8 @@ class QIODevice;
 
 namespace teacher {
 
-// The solutions' names in the order records 2 to 8 must keep, spelled as the answer buttons
-// spell them.
-inline constexpr const char* kSolutionNames[] = {"食塩水", "砂糖水",       "炭酸水", "硫酸銅水溶液",
-                                                 "塩酸",   "アンモニア水", "石灰水"};
-[[nodiscard]] QString expectedName(int record); // records 2 to 8; empty otherwise
+// The name a solution record must hold (data/study.h); empty for any other record.
+[[nodiscard]] QString expectedName(int record);
 
 // What the program reads from a data file, and what a teacher should know about it.
 struct CheckResult {

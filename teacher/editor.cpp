@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -89,13 +90,33 @@ private:
 
 namespace {
 
-constexpr int kFirstRecordRow = 2; // record 2 is the grid's row 0
+constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
+constexpr qsizetype kLongCell = 4096;
 constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
 
 QString& shippedOverride()
 {
     static QString path;
     return path;
+}
+
+// A heading as its column's header shows it: a header grows to hold its whole text, so a long
+// one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
+// cell box, whole.
+QString cutHeading(const QString& heading)
+{
+    constexpr qsizetype kShown = 80;
+    constexpr int kLines = 3;
+    qsizetype end = std::min(heading.size(), kShown);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (heading.at(i) == u'\n' && ++lines > kLines)
+            end = i;
+    if (end == heading.size())
+        return heading;
+    if (heading.at(end - 1).isHighSurrogate())
+        --end;
+    return heading.left(end) + QChar(0x2026);
 }
 
 // A cell holding a line break is edited in the cell box, which keeps line breaks; the grid's
@@ -114,6 +135,20 @@ public:
             editor->installEventFilter(parent->window());
         return editor;
     }
+
+protected:
+    // A cell shows two lines of a column's width; laying out more of a long text (a word of
+    // 64 KiB, thousands of line breaks) would cost seconds a paint for nothing seen. The item
+    // keeps the whole text for editing.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype kShown = 400;
+        if (option->text.size() > kShown) {
+            const qsizetype cut = option->text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+            option->text = option->text.left(cut) + QChar(0x2026);
+        }
+    }
 };
 
 // Every box the editor shows is titled with its own name, not the pupils' program's.
@@ -127,7 +162,7 @@ platform::Answer tell(const QString& text, platform::Buttons buttons = platform:
 QString headingText(int field, const QString& heading)
 {
     return heading.isEmpty() ? QStringLiteral("項目%1").arg(field)
-                             : QStringLiteral("項目%1 %2").arg(field).arg(heading);
+                             : QStringLiteral("項目%1 %2").arg(field).arg(cutHeading(heading));
 }
 
 QColor markOf(Severity s)
@@ -328,7 +363,78 @@ Editor::Editor(QWidget* parent)
     m_recheck->setSingleShot(true);
     m_recheck->setInterval(300);
     connect(m_recheck, &QTimer::timeout, this, &Editor::recheckNow);
+    makePanesReachable();
     updateTitle();
+}
+
+void Editor::makePanesReachable()
+{
+    // Tab leaves the grid, so that the findings and the cell box can be reached at all; moving
+    // from cell to cell stays on the arrow keys and Ctrl+Tab.
+    m_grid->setTabKeyNavigation(false);
+    m_grid->installEventFilter(this);
+    QWidget::setTabOrder(m_grid, m_list);
+    QWidget::setTabOrder(m_list, m_cellBox);
+    const struct {
+        QWidget* pane;
+        const char* keys;
+        const char* told;
+    } panes[] = {{m_grid, "Alt+T", "Alt+T で表へ。Ctrl+Tab で次の欄へ。"},
+                 {m_list, "Alt+M", "Alt+M で見つかったことへ。"},
+                 {m_cellBox, "Alt+N", "Alt+N で選んだ欄の内容へ。"}};
+    for (const auto& p : panes) {
+        auto* key = new QShortcut(QKeySequence(QString::fromLatin1(p.keys)), this);
+        connect(key, &QShortcut::activated, p.pane,
+                [pane = p.pane] { pane->setFocus(Qt::ShortcutFocusReason); });
+        p.pane->setAccessibleDescription(QString::fromUtf8(p.told));
+    }
+}
+
+bool Editor::paneEvent(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Backtab;
+        if ((key->key() == Qt::Key_Tab || back) && (key->modifiers() & Qt::ControlModifier)) {
+            const int columns = m_grid->columnCount(), cells = m_grid->rowCount() * columns;
+            if (cells > 0) {
+                const int at =
+                    std::max(0, m_grid->currentRow()) * columns + std::max(0, m_grid->currentColumn());
+                const int to = (at + (back ? cells - 1 : 1)) % cells;
+                m_grid->setCurrentCell(to / columns, to % columns);
+            }
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::FocusOut) {
+        // The count was heard as the focus arrived; the list is not about it afterwards.
+        m_list->removeEventFilter(this);
+        m_list->setAccessibleDescription(QStringLiteral("Alt+M で見つかったことへ。"));
+    }
+    return false;
+}
+
+void Editor::tellFindings(bool moveToList)
+{
+    int count[3] = {0, 0, 0};
+    for (const Finding& f : m_findings)
+        ++count[f.severity == Severity::Error ? 0 : f.severity == Severity::Warning ? 1 : 2];
+    QStringList parts;
+    const Severity levels[] = {Severity::Error, Severity::Warning, Severity::Information};
+    for (int i = 0; i < 3; ++i)
+        if (count[i])
+            parts << QStringLiteral("%1 %2件").arg(severityWord(levels[i])).arg(count[i]);
+    const QString told = parts.isEmpty()
+                             ? QStringLiteral("見つかったことはありません。")
+                             : QStringLiteral("見つかったこと：%1。").arg(parts.join(QStringLiteral("、")));
+    // Heard with the window's name as it opens, and, after a save, as the focus arrives in the
+    // list (a change on the focused grid would not be heard).
+    setAccessibleDescription(told);
+    if (moveToList && !parts.isEmpty()) {
+        m_list->setAccessibleDescription(told);
+        m_list->installEventFilter(this);
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 Editor::~Editor()
@@ -398,6 +504,7 @@ bool Editor::openFile(const QString& path)
     m_banner->setText(banner);
     m_banner->setVisible(!banner.isEmpty());
     m_save->setEnabled(!m_readOnly);
+    tellFindings(false);
     updateTitle();
     statusBar()->showMessage(QStringLiteral("%1（%2）")
                                  .arg(m_path, m_encoding == data::Encoding::Utf8
@@ -414,8 +521,8 @@ void Editor::load(const CheckResult& result)
             m_table.setCell(r, f, result.table->cell(r, f));
     m_report = result.report;
     // The grid shows what the program reads: the records begun, and at least the heading and
-    // the seven solutions.
-    m_records = std::clamp<int>(result.report.records, 8, data::DataTable::kRecords);
+    // the solutions.
+    m_records = std::clamp<int>(result.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     m_encoding = result.opened && result.bytes.size() > (result.byteOrderMark ? 3 : 0)
                      ? result.report.encoding
                      : data::Encoding::Cp932;
@@ -509,7 +616,15 @@ void Editor::chooseCell(int record, int field)
     m_cellName->setText(cellName(m_table, record, field));
     const bool was = m_filling;
     m_filling = true;
-    m_cellBox->setPlainText(m_table.cell(record, field));
+    // Wrapping a long unbroken text costs Qt more than its length; past what a teacher writes
+    // in a cell, the box shows it unwrapped, with a scroll bar.
+    const QString& text = m_table.cell(record, field);
+    const auto wrap = text.size() > kLongCell ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth;
+    if (m_cellBox->lineWrapMode() != wrap) {
+        m_cellBox->clear(); // a new wrap mode lays out again what the box holds
+        m_cellBox->setLineWrapMode(wrap);
+    }
+    m_cellBox->setPlainText(text);
     m_filling = was;
 }
 
@@ -580,6 +695,7 @@ void Editor::showFindings()
         } else if (QTableWidgetItem* item = m_grid->item(row, col)) {
             item->setBackground(QBrush());
             item->setToolTip(QString());
+            item->setData(Qt::AccessibleDescriptionRole, QVariant());
         }
     }
     m_marked.clear();
@@ -614,6 +730,9 @@ void Editor::showFindings()
             if (c->background().style() == Qt::NoBrush || f.severity == Severity::Error)
                 c->setBackground(markOf(f.severity));
             c->setToolTip(c->toolTip().isEmpty() ? f.message : c->toolTip() + QLatin1Char('\n') + f.message);
+            // A reader hears the finding with the cell, as the colour shows it on screen.
+            c->setData(Qt::AccessibleDescriptionRole,
+                       QStringLiteral("%1　%2").arg(severityWord(f.severity), c->toolTip()));
         }
     }
     m_filling = false;
@@ -724,6 +843,7 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     m_banner->hide();
     m_save->setEnabled(!m_readOnly);
     showFindings();
+    tellFindings(true);
     updateTitle();
     statusBar()->showMessage(QStringLiteral("保存しました: %1").arg(path));
     return true;
@@ -743,7 +863,8 @@ bool Editor::resetToShipped()
     if (answer != platform::Answer::Yes)
         return false;
     Contents after;
-    after.records = std::clamp<int>(shipped.report.records, 8, data::DataTable::kRecords);
+    after.records =
+        std::clamp<int>(shipped.report.records, data::kLastSolutionRecord, data::DataTable::kRecords);
     for (int r = 1; r <= data::DataTable::kRecords; ++r)
         for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             after.cells.push_back(shipped.table->cell(r, f));
@@ -851,7 +972,7 @@ bool Editor::deleteRecord(int record)
     moveRecords(after.cells, record, data::DataTable::kRecords);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f)
         after.cells[at(data::DataTable::kRecords, f)].clear();
-    after.records = std::max(8, after.records - 1);
+    after.records = std::max(data::kLastSolutionRecord, after.records - 1);
     m_undo->push(new ContentsCommand(this, contents(), after, QStringLiteral("記録の削除")));
     chooseCell(std::min(record, m_records), std::max(m_field, 1));
     return true;
@@ -1150,7 +1271,7 @@ bool Editor::repairLines()
     }
     Contents after;
     after.cells.resize(at(data::DataTable::kRecords + 1));
-    after.records = std::clamp(int(records.size()), 8, data::DataTable::kRecords);
+    after.records = std::clamp(int(records.size()), data::kLastSolutionRecord, data::DataTable::kRecords);
     for (std::size_t r = 0; r < records.size(); ++r)
         for (int f = 0; f < n; ++f)
             after.cells[at(int(r) + 1, f + 1)] = records[r][std::size_t(f)].text;
@@ -1166,10 +1287,10 @@ bool Editor::repairOrder()
     std::vector<bool> used(std::size_t(m_records + 1), false);
     QStringList changes;
     auto name = [&](int r) { return QString(before.cells[at(r)]).remove(QChar(0x3000)).trimmed(); };
-    for (int place = 2; place <= 8; ++place) {
+    for (int place = data::kFirstSolutionRecord; place <= data::kLastSolutionRecord; ++place) {
         const QString want = expectedName(place);
         int found = 0;
-        for (int r = 2; r <= m_records && !found; ++r)
+        for (int r = data::kFirstSolutionRecord; r <= m_records && !found; ++r)
             if (!used[std::size_t(r)] && name(r) == want)
                 found = r;
         if (found) {
@@ -1188,8 +1309,8 @@ bool Editor::repairOrder()
                            .arg(place);
         }
     }
-    int next = 9;
-    for (int r = 2; r <= m_records; ++r) {
+    int next = data::kLastSolutionRecord + 1;
+    for (int r = data::kFirstSolutionRecord; r <= m_records; ++r) {
         if (used[std::size_t(r)])
             continue;
         bool empty = true;
@@ -1198,7 +1319,7 @@ bool Editor::repairOrder()
         if (empty)
             continue;
         const QString own = name(r);
-        if (std::any_of(std::begin(kSolutionNames), std::end(kSolutionNames),
+        if (std::any_of(std::begin(data::kSolutionNames), std::end(data::kSolutionNames),
                         [&](const char* n) { return own == QString::fromUtf8(n); })) {
             changes << QStringLiteral("記録%1の「%2」は2つ目なので除きます。").arg(r).arg(name(r));
             continue;
@@ -1206,13 +1327,12 @@ bool Editor::repairOrder()
         std::copy_n(before.cells.begin() + std::ptrdiff_t(at(r)), data::kFieldsPerRecord,
                     after.cells.begin() + std::ptrdiff_t(at(next)));
         if (r != next)
-            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録9から後は表示されません）。")
-                           .arg(r)
-                           .arg(name(r))
-                           .arg(next);
+            changes << QStringLiteral("記録%1の「%2」は記録%3へ移します（記録%4から後は表示されません）。")
+                           .arg(QString::number(r), name(r), QString::number(next),
+                                QString::number(data::kLastSolutionRecord + 1));
         ++next;
     }
-    after.records = std::max(8, next - 1);
+    after.records = std::max(data::kLastSolutionRecord, next - 1);
     return applyRepair(after, QStringLiteral("記録を名前の順に並べ直す"), changes);
 }
 
@@ -1245,6 +1365,8 @@ QWidget* Editor::showHelp()
 
 bool Editor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (paneEvent(watched, event))
+        return true;
     // Undo and redo are the window's, wherever the keyboard is: the cell box's own would undo
     // its typing only, and a grid edit not at all.
     if (event->type() == QEvent::ShortcutOverride) {

@@ -104,6 +104,11 @@ private:
     void load(const CheckResult& result);
     void fillGrid();
     void showFindings();
+    // Tab between the panes, Ctrl+Tab inside the grid, an access key for each pane.
+    void makePanesReachable();
+    // A screen reader hears how many findings of each level a file opened or saved has.
+    void tellFindings(bool moveToList);
+    [[nodiscard]] bool paneEvent(QObject* watched, QEvent* event); // true: used up
     void chooseCell(int record, int field);
     void cellEdited(int row, int column);
     void cellEditorEdited();

@@ -17,7 +17,7 @@ enum class FindingKind {
     FieldCount,      // a line whose field count is not ten
     TextDropped,     // text after a field's closing quote, which reading drops
     StrayQuote,      // a quote inside a field not in quotes, kept as it is but read otherwise elsewhere
-    WrongName,       // field 1 of records 2 to 8 is not the name its place requires
+    WrongName,       // a solution record's field 1 is not the name its place requires
     MissingRecord,   // one of records 1 to 8 is not in the file
     EmptyField,      // a heading or property field holds nothing
     TooLong,         // a text the practice window or a quiz card cannot show whole

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,8 +105,20 @@ FileStamp stampOf(const QString& path)
     s.inode = st.st_ino;
     // Opened as the data file is, so that a FIFO or a device put in its place cannot block.
     QFile f(path);
-    if (data::openDataFile(f))
-        s.digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    // Only what the program reads is digested: past the read bound, size, time and inode say
+    // enough, and a 2 GB file costs no more than its first 14 MB.
+    if (data::openDataFile(f)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        for (qint64 left = data::kMaxReadBytes + 1; left > 0;) {
+            const qint64 n = f.read(chunk.data(), std::min<qint64>(chunk.size(), left));
+            if (n <= 0)
+                break;
+            hash.addData(QByteArrayView(chunk.constData(), n));
+            left -= n;
+        }
+        s.digest = hash.result();
+    }
     return s;
 }
 

@@ -217,7 +217,7 @@ press(find(practice, pyatspi.ROLE_PUSH_BUTTON, "戻る"))
 wait("the practice window did not close", lambda: not window(pyatspi.ROLE_DIALOG, "暗記練習"))
 
 step("the About window")
-about_item = wait("no About menu item", lambda: find(main, pyatspi.ROLE_MENU_ITEM, "ﾊﾞｰｼﾞｮﾝ情報"))
+about_item = wait("no About menu item", lambda: find(main, pyatspi.ROLE_MENU_ITEM, "バージョン情報"))
 try:
     press(about_item)
 except Exception:

@@ -74,6 +74,18 @@ ended() {
   return 124
 }
 tw() { echo $(( ($1 + 7) / 15 )); } # twips to pixels
+# A constant of the program's, read from the header that defines it.
+src=$(cd "$(dirname "$0")/.." && pwd)
+constant() {
+  local v
+  v=$(sed -n "s/.*\b$1 = \([0-9]*\)[,;].*/\1/p" "$src/$2" | head -n 1)
+  [ -n "$v" ] || fail "no $1 in $2"
+  echo "$v"
+}
+inside_w=$(tw "$(constant kInsideWidth app/mainwindow.h)")
+inside_h=$(tw "$(constant kInsideHeight app/mainwindow.h)")
+atari_ms=$(constant kAtariMs quiz/popup.h)
+hazure_ms=$(constant kHazureMs quiz/popup.h)
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.25; }
 
 step "start"
@@ -93,8 +105,8 @@ if ! main=$(window "ミレトナ"); then
   main=$(window "ミレトナ") || fail "the main window did not appear"
 fi
 read -r mid mx my mw mh <<<"$main"
-[ "$mw" -eq 780 ] || fail "main window is $mw pixels wide, expected 780"
-menu=$((mh - 457))
+[ "$mw" -eq "$inside_w" ] || fail "main window is $mw pixels wide, expected $inside_w"
+menu=$((mh - inside_h))
 ix=$mx iy=$((my + menu)) # the inside, below the menu bar
 sleep 0.5
 shot; keep main
@@ -136,8 +148,8 @@ click $((qx + $(tw 1087))) $((qy + $(tw 6067))) # 食塩水
 shot
 popup=$(pixel $((qx + qw / 2 + 135)) $((qy + qh / 2 - 48))) # the popup's background, clear of its texts
 case "${popup^^}" in
-  "#FF8080") keep atari; wait_ms=1200 ;;
-  "#8080FF") keep hazure; wait_ms=700 ;;
+  "#FF8080") keep atari; wait_ms=$atari_ms ;;
+  "#8080FF") keep hazure; wait_ms=$hazure_ms ;;
   *) fail "no feedback popup over the quiz (centre is $popup)" ;;
 esac
 pause=$((wait_ms + 600))

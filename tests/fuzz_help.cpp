@@ -7,7 +7,6 @@
 #include "help/helppage.h"
 #include "help/helptext.h"
 #include "help/helpurl.h"
-#include "help/htmltags.h"
 #include "help/sitemap.h"
 
 #include <QByteArray>
@@ -20,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 using namespace help;
 
@@ -33,13 +33,79 @@ void require(bool ok, const char* what)
     }
 }
 
+// A tag of the prepared page as read back below.
+struct WrittenTag {
+    QString name;
+    bool closing = false;
+    QList<std::pair<QString, QString>> attributes; // values as written, escapes and all
+};
+
+bool isNameChar(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }
+
+// The prepared page read back by rules of its own, not by the tokenizer that produced it. The
+// rewriter writes every '<' of the page as the start of a whole tag: '<', '/' for an end tag, a
+// lower-case name; then, in a start tag, attributes each written ` name="value"` with neither
+// '"' nor '<' in the value; then '>' (" />" after a link). Text, style sheets and values hold
+// every other '<' escaped, so a '<' that does not start such a tag breaks the page.
+QList<WrittenTag> readWrittenTags(const QString& html)
+{
+    QList<WrittenTag> tags;
+    const qsizetype n = html.size();
+    auto name = [&](qsizetype& i) {
+        const qsizetype start = i;
+        while (i < n && isNameChar(html[i]))
+            ++i;
+        require(i > start && html[start] >= u'a' && html[start] <= u'z', "a tag or attribute has a name");
+        return html.mid(start, i - start);
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (html[i] != u'<') {
+            ++i;
+            continue;
+        }
+        ++i;
+        WrittenTag tag;
+        tag.closing = i < n && html[i] == u'/';
+        if (tag.closing)
+            ++i;
+        tag.name = name(i);
+        if (!tag.closing) {
+            while (i + 1 < n && html[i] == u' ' && html[i + 1] != u'/') {
+                ++i;
+                const QString key = name(i);
+                require(i + 1 < n && html[i] == u'=' && html[i + 1] == u'"',
+                        "an attribute's value is quoted");
+                i += 2;
+                const qsizetype start = i;
+                while (i < n && html[i] != u'"') {
+                    require(html[i] != u'<', "no '<' inside an attribute's value");
+                    ++i;
+                }
+                require(i < n, "an attribute's value ends");
+                tag.attributes.append({key, html.mid(start, i - start)});
+                ++i;
+            }
+            if (tag.name == u"link") {
+                require(QStringView(html).mid(i, 3) == u" />", "a link closes itself");
+                i += 3;
+                tags.append(tag);
+                continue;
+            }
+        }
+        require(i < n && html[i] == u'>', "a tag ends where its name and attributes do");
+        ++i;
+        tags.append(tag);
+    }
+    return tags;
+}
+
 bool isVoid(const QString& name)
 {
     return name == u"br" || name == u"hr" || name == u"img" || name == u"link";
 }
 
-// The prepared page read back: every tag one the rewriter writes, every element closed in order,
-// the depths and counts within the limits.
+// The prepared page read back: well formed, every element closed in order, the depths and
+// counts within the limits.
 void checkPrepared(const PreparedPage& page, const PageLimits& limits)
 {
     // To see what a failing input was turned into.
@@ -51,18 +117,18 @@ void checkPrepared(const PreparedPage& page, const PageLimits& limits)
     int tags = 0;
     int images = 0;
     int cells = 0;
-    scanTags(page.html, [&](const HtmlTag& tag) {
-        require(!tag.name.isEmpty(), "no comment or declaration is written");
+    for (const WrittenTag& tag : readWrittenTags(page.html)) {
         for (const auto& [key, value] : tag.attributes) {
             require(!key.startsWith(u"on"), "no event handler is written");
             if (key == u"src" || key == u"background")
                 require(value.startsWith(u"chm:/"), "every image is named inside the file");
         }
         if (tag.closing) {
+            require(tag.attributes.isEmpty(), "an end tag has no attributes");
             require(!open.isEmpty() && open.back() == tag.name, "end tags close what is open, in order");
             if (open.takeLast() == u"table")
                 --tables;
-            return true;
+            continue;
         }
         ++tags;
         if (tag.name == u"img")
@@ -70,14 +136,13 @@ void checkPrepared(const PreparedPage& page, const PageLimits& limits)
         if (tag.name == u"td" || tag.name == u"th")
             ++cells;
         if (isVoid(tag.name))
-            return true;
+            continue;
         open.append(tag.name);
         if (tag.name == u"table")
             ++tables;
         require(tables <= limits.maxTableDepth, "tables nested within the bound");
         require(open.size() <= limits.maxDepth + 4 * limits.maxTableDepth, "depth within the bound");
-        return true;
-    });
+    }
     require(open.isEmpty(), "every element is closed");
     require(tags <= limits.maxElements, "element count within the bound");
     require(images <= limits.maxImages, "image count within the bound");

@@ -1,5 +1,6 @@
 #include "gui.h"
 
+#include "data/study.h"
 #include "data/studytables.h"
 #include "form/form.h"
 
@@ -117,8 +118,8 @@ bool sameTables(const data::StudyTables& a, const data::StudyTables& b)
 {
     if (a.recno != b.recno || a.nrec != b.nrec)
         return false;
-    for (int record = 1; record <= 8; ++record)
-        for (int field = 1; field <= 10; ++field)
+    for (int record = 1; record <= data::kLastSolutionRecord; ++record)
+        for (int field = 1; field <= data::kFieldsPerRecord; ++field)
             if (a.hdata.cell(record, field) != b.hdata.cell(record, field) ||
                 a.qdata.cell(record, field) != b.qdata.cell(record, field))
                 return false;

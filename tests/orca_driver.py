@@ -86,10 +86,17 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+ECHO = {"tab", "return", "escape", "space", "up", "down", "left", "right", "home", "end", "left alt",
+        "left shift", "left control", "h", "f", "a", "f4"}
+last_offset = 0
+
+
 def press(chord, settle=0.6):
-    """Presses one chord as a hand does; returns what Orca said about it."""
+    """Presses one chord as a hand does; returns what Orca said about it (its echo of the keys
+    left out), and whatever it was still saying about the key before."""
+    global last_offset
     quiet()
-    start = log_size()
+    start = last_offset
     keys = chord.split("+")
     for k in keys:
         xdotool("keydown", k)
@@ -99,7 +106,9 @@ def press(chord, settle=0.6):
         xdotool("keyup", k)
         time.sleep(0.05)
     quiet(settle)
-    said = spoken(log_since(start))
+    end = log_size()
+    said = [t for t in spoken(log_since(start)[: end - start]) if t.strip().lower() not in ECHO]
+    last_offset = end
     transcript.append("  %-14s → %s" % (chord, " | ".join(said) if said else "(silence)"))
     return said
 
@@ -159,11 +168,160 @@ def start_orca():
 
 
 def start(program, *args, cwd=None):
+    global last_offset
     offset = log_size()
     p = subprocess.Popen([os.path.join(out_dir, program), *args], cwd=cwd or out_dir,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     procs.append(p)
+    last_offset = offset
     return p, offset
+
+
+def opened(what, phrase, offset):
+    """Waits for the program's first window; returns what Orca said as it came."""
+    global last_offset
+    wait_for(what, phrase, offset)
+    quiet(1.0)
+    last_offset = log_size()
+    said = spoken(log_since(offset)[: last_offset - offset])
+    transcript.append("  %-14s → %s" % ("(opens)", " | ".join(said)))
+    return said
+
+
+SOLUTIONS = ["食塩水", "砂糖水", "炭酸水", "硫酸銅水溶液", "塩酸", "アンモニア水", "石灰水"]
+MARKS = ["times", "white circle", "×", "○", "multiplication"]
+
+
+def pupil():
+    section("main window")
+    prog, offset = start("miretona")
+    said = opened("the main window was not heard", "ミレトナ", offset)
+    expect(said, "the main window", "ミレトナ", "暗記練習")
+
+    section("chart: one Tab stop, walked cell by cell")
+    expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
+    expect(press("Tab"), "Tab to the chart", "水溶液の性質の表")
+    row = press("Right")
+    expect(row, "Right into the first row", "無色透明")
+    expect(press("Right"), "Right to the smell column", "におい", "なし")
+    for k in ("Down", "Down", "Left"):
+        press(k)
+    expect(press("End"), "End of the row", "その他の性質")
+    press("ctrl+Home")
+    expect(press("Tab"), "one Tab leaves the chart", "暗記練習")
+
+    section("quiz: one question by ear")
+    expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
+    said = press("Return")
+    expect(said, "the quiz opens", "４ヒントクイズ", "スタート")
+    expect(said, "the quiz's guide text as it opens", "４つのヒントから、水溶液の名前を当てよう。")
+    expect(press("Return"), "スタート", "第１ヒント")
+    # Every Tab stop says something: no masks, blank boxes or captions on the way round.
+    silent = 0
+    for _ in range(5):
+        said = press("Tab")
+        if not said:
+            silent += 1
+        if heard(said, "第１ヒント"):
+            break
+    if silent:
+        fail("quiz: %d silent Tab stops after スタート" % silent)
+    if not heard(said, "第１ヒント"):
+        fail("quiz: Tab did not come round to 第１ヒント in 5 stops")
+    for n in range(1, 5):
+        said = press("Return")
+        expect(said, "hint %d" % n, "開いたヒント")
+    first = said
+    # The fourth hint's note was heard on the first answer button; it is not said again there.
+    press("Tab")
+    said = press("shift+Tab")
+    expect(said, "back to the first answer button", "push button")
+    refuse(said, "the fourth hint's note heard again on coming back", "開いたヒント")
+    result = None
+    for _ in range(len(SOLUTIONS)):
+        said = press("Return", settle=1.8)
+        refuse(said, "the popup's mark", *MARKS)
+        if heard(said, "正解"):
+            result = said
+            break
+        expect(said, "a wrong answer told after the popup closed", "push button", "残念")
+        after = said[said.index(next(t for t in said if "push button" in t)):] if said else []
+        expect(after, "a wrong answer on the control the focus goes to", "残念")
+    if result is None:
+        fail("quiz: no answer was heard as 正解 (first answer heard: %s)" % " | ".join(first))
+    else:
+        refuse(result, "正解 announced as a warning", "alert", "警告")
+        expect(result, "a correct answer told on スタート after the popup closed", "スタート", "正解")
+    said = press("Escape")
+    expect(said, "Esc leaves the quiz", "ミレトナ")
+
+    section("practice: one round by ear")
+    if not heard(said, "暗記練習"):
+        expect(press("shift+Tab"), "back to the practice button", "暗記練習")
+    said = press("Return")
+    expect(said, "the practice window opens", "暗記練習", "ランダム暗記")
+    expect(said, "the practice window's guide text as it opens", "「→」ボタンを押して確かめよう")
+    said = press("Return")
+    if not any(s in " ".join(said) for s in SOLUTIONS):
+        fail("practice: ランダム暗記 did not say which solution (heard: %s)" % " | ".join(said))
+    values = []
+    for _ in range(9):
+        said = press("Return")
+        got = [t for t in said if "：" in t]
+        if not got:
+            fail("practice: a → revealed nothing heard (heard: %s)" % " | ".join(said))
+            break
+        values.append(got[0])
+    if len(values) == 9 and not all(v.split("：")[1].strip(" .") for v in values[:8]):
+        fail("practice: an empty value heard: " + " / ".join(values))
+    expect(press("Tab"), "on to the solutions", "食塩水")
+    expect(press("Return"), "choosing 食塩水 says so", "：食塩水")
+    expect(press("Escape"), "Esc leaves the practice window", "ミレトナ")
+
+    section("names")
+    said = press("alt+h")
+    expect(said, "the help menu by its full-width name", "ヘルプ")
+    refuse(said, "a half-width name", "ﾍﾙﾌﾟ")
+    said = press("Down")
+    expect(said, "the About item by its full-width name", "バージョン情報")
+    section("About")
+    said = press("Return")
+    expect(said, "About's texts as it opens", "理科の学習ソフト　ミレトナ制作室", "Ver.")
+    press("Return")
+
+    section("help viewer")
+    press("alt+h")
+    said = press("Return", settle=1.5)
+    expect(said, "the help viewer opens on its first page", "ミレトナ ヘルプ", "ページ")
+    lines = [press("Down") for _ in range(3)]
+    if sum(1 for s in lines if s) < 2:
+        fail("help: the page cannot be read line by line (heard: %s)" % " / ".join(" | ".join(s) for s in lines))
+    said = press("Escape")
+    expect(said, "Esc closes the help viewer", "ミレトナ frame")
+
+
+def teacher():
+    section("data editor: a file with findings")
+    bad = os.path.join(work, "bad.csv")
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "check", "missing_comma.csv"),
+              "rb") as f, open(bad, "wb") as to:
+        to.write(f.read())
+    prog, offset = start("miretona-data", bad)
+    said = opened("the editor was not heard", "データの表", offset)
+    expect(said, "opening a file with findings tells how many and of which level", "見つかったこと：", "件")
+    said = press("Tab")
+    expect(said, "Tab from the grid to the findings", "見つかったこと")
+    said = press("Down")
+    finding = [t for t in said if "：" in t or "エラー" in t or "警告" in t]
+    if not finding:
+        fail("editor: no finding heard in the list (heard: %s)" % " | ".join(said))
+    expect(press("Tab"), "Tab on to the cell box", "選んだ欄の内容")
+    expect(press("shift+Tab"), "Shift+Tab back to the findings", "見つかったこと")
+    said = press("Return")
+    expect(said, "a chosen finding takes the focus to the grid", "データの表")
+    press("Right")
+    said = press("Left")
+    expect(said, "a marked cell tells its finding", "エラー", "項目")
 
 
 try:
@@ -183,8 +341,8 @@ try:
                 press(c)
         finish()
         sys.exit(0)
-    import orca_scenarios  # noqa: E402  the walks themselves
-    orca_scenarios.run(sys.modules[__name__])
+    pupil()
+    teacher()
 finally:
     if not explore:
         finish()

@@ -154,8 +154,8 @@ private slots:
     void theAnswerCannotBeReadOrHeard();
     void anOpenedHintIsNamedByItsHeadingAndTold();
     void theChartIsOneTable();
-    void aPopupIsAnAlertNamedByItsWord_data();
-    void aPopupIsAnAlertNamedByItsWord();
+    void aPopupIsNamedByItsWordAndOnlyAWrongAnswerWarns_data();
+    void aPopupIsNamedByItsWordAndOnlyAWrongAnswerWarns();
 
 private:
     // The window in a state: opened, then the buttons pressed in order.
@@ -269,8 +269,8 @@ void AccessTest::everyControlHasItsJapaneseNameAndRole_data()
     row("main practice",             "zodezazazeve", {}, "Command8", B, "暗記練習");
     row("main quiz",                 "zodezazazeve", {}, "Command1", B, "４ヒントクイズ");
     row("menu item, no access key",  "zodezazazeve", {}, "endme",    QAccessible::MenuItem, "終了");
-    row("About menu item",           "zodezazazeve", {}, "verme",    QAccessible::MenuItem, "ﾊﾞｰｼﾞｮﾝ情報");
-    row("menu",                      "zodezazazeve", {}, "faileme",  QAccessible::PopupMenu, "ﾌｧｲﾙ");
+    row("About menu item",           "zodezazazeve", {}, "verme",    QAccessible::MenuItem, "バージョン情報");
+    row("menu",                      "zodezazazeve", {}, "faileme",  QAccessible::PopupMenu, "ファイル");
     // clang-format on
 }
 
@@ -569,34 +569,38 @@ void AccessTest::theChartIsOneTable()
     QCOMPARE(read.last(), QStringLiteral("二酸化炭素を通すと、白くにごる。硝酸銀水溶液を加えると褐色。"));
 }
 
-void AccessTest::aPopupIsAnAlertNamedByItsWord_data()
+void AccessTest::aPopupIsNamedByItsWordAndOnlyAWrongAnswerWarns_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("focusAfter");
     QTest::newRow("wrong") << "Command1"
                            << "hazure"
-                           << "残念";
+                           << "残念" << int(QAccessible::AlertMessage) << "Command12";
     QTest::newRow("right") << "Command3"
                            << "atari"
-                           << "正解";
+                           << "正解" << int(QAccessible::Dialog) << "Command10";
 }
 
-void AccessTest::aPopupIsAnAlertNamedByItsWord()
+void AccessTest::aPopupIsNamedByItsWordAndOnlyAWrongAnswerWarns()
 {
     QFETCH(QString, answer);
     QFETCH(QString, popup);
     QFETCH(QString, word);
+    QFETCH(int, role);
+    QFETCH(QString, focusAfter);
     const auto w =
         open(QStringLiteral("mondai2"), {QStringLiteral("Command10"), QStringLiteral("Command11")});
     QVERIFY(w);
     auto* quiz = static_cast<quiz::Mondai2*>(w.get());
     EventLog log;
-    QString role, name, alertFrom;
+    QString roleSeen, name, alertFrom;
     QStringList children;
     testsupport::ModalWatch watch([&](QDialog* d) {
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(d);
-        role = QString::number(i->role());
+        roleSeen = QString::number(i->role());
         name = i->text(QAccessible::Name);
         for (int c = 0; c < i->childCount(); ++c)
             children << i->child(c)->text(QAccessible::Name);
@@ -606,14 +610,23 @@ void AccessTest::aPopupIsAnAlertNamedByItsWord()
     });
     testsupport::clickAt(quiz, quiz->form(), answer.toLatin1().constData());
     QCOMPARE(watch.seen, QStringList{popup});
-    QCOMPARE(
-        children,
-        (QStringList{popup == QLatin1String("atari") ? QStringLiteral("○") : QStringLiteral("×"), word}));
-    QCOMPARE(role, QString::number(QAccessible::AlertMessage));
+    // The mark is not read: a reader would say "times" or "white circle".
+    QCOMPARE(children, QStringList{word});
+    QCOMPARE(roleSeen, QString::number(role));
     QCOMPARE(name, word);
+    // The popup closes before a reader has finished; the control the focus goes to tells the
+    // result once, and no longer once the focus has left it.
+    QWidget* next = quiz->form().widget(focusAfter.toLatin1().constData());
+    QTRY_COMPARE(quiz->focusWidget(), next);
+    QCOMPARE(next->accessibleDescription(), word);
+    quiz->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(quiz));
+    QTRY_VERIFY(next->hasFocus());
+    quiz->form().widget("Command19")->setFocus();
+    QCOMPARE(next->accessibleDescription(), QString());
     if (!QAccessible::isActive())
         QSKIP("the alert event is looked at on the accessibility bus (the bus run)");
-    QCOMPARE(alertFrom, popup); // sent as it appeared
+    QCOMPARE(alertFrom, role == QAccessible::AlertMessage ? popup : QString()); // sent as it appeared
 }
 
 QTEST_MAIN(AccessTest)

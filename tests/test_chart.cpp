@@ -69,7 +69,9 @@ private slots:
     void resizingLeavesTheChartInPlace_data();
     void resizingLeavesTheChartInPlace();
     void typedTextIsKeptNowhere();
-    void tabReachesEveryBoxAfterTheFrame();
+    void tabStopsOnceAtTheChart();
+    void arrowKeysWalkTheCells_data();
+    void arrowKeysWalkTheCells();
 };
 
 namespace {
@@ -326,23 +328,68 @@ void ChartTest::typedTextIsKeptNowhere()
     QCOMPARE(again.chart().text("Text2"), QStringLiteral("白い固体（食塩）が残る。\r\n"));
 }
 
-void ChartTest::tabReachesEveryBoxAfterTheFrame()
+// The chart is one Tab stop: its cells are walked with the arrow keys, and one Tab leaves it.
+void ChartTest::tabStopsOnceAtTheChart()
 {
     const Shown shown;
     shown.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
     shown.window->form().widget("Command8")->setFocus();
     QStringList visited;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 3; ++i) {
         visited << QApplication::focusWidget()->objectName();
+        if (i == 2) // arrows inside do not leave it
+            for (auto k : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up})
+                QTest::keyClick(QApplication::focusWidget(), k);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     visited << QApplication::focusWidget()->objectName();
-    QStringList expected{QStringLiteral("Command8"), QStringLiteral("Command1")};
-    for (int i = 1; i <= 14; ++i)
-        expected << QStringLiteral("Text%1").arg(i);
-    expected << QStringLiteral("Command8");
-    QCOMPARE(visited, expected);
+    QCOMPARE(visited, (QStringList{"Command8", "Command1", "Frame1", "Command8"}));
+}
+
+// The arrow keys go cell by cell, a merged cell once, Home/End and Ctrl+Home/End as a table
+// view has them; the dotted mark sits on the cell while the chart has the focus.
+void ChartTest::arrowKeysWalkTheCells_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key, modifiers, key, modifiers...
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("starts at the first cell") << QList<int>{} << 1 << 1;
+    QTest::newRow("right") << QList<int>{Qt::Key_Right, none} << 1 << 2;
+    QTest::newRow("left stops at the edge") << QList<int>{Qt::Key_Left, none} << 1 << 1;
+    QTest::newRow("down past the merged colour cell")
+        << QList<int>{Qt::Key_Right, none, Qt::Key_Down, none} << 4 << 2;
+    QTest::newRow("up onto the merged cell")
+        << QList<int>{Qt::Key_Right, none, Qt::Key_Down, none, Qt::Key_Up, none} << 3 << 2;
+    QTest::newRow("end of the row") << QList<int>{Qt::Key_End, none} << 1 << 9;
+    QTest::newRow("home of the row") << QList<int>{Qt::Key_End, none, Qt::Key_Home, none} << 1 << 1;
+    QTest::newRow("ctrl+end: the last cell") << QList<int>{Qt::Key_End, ctrl} << 7 << 9;
+    QTest::newRow("ctrl+home: the first") << QList<int>{Qt::Key_End, ctrl, Qt::Key_Home, ctrl} << 1 << 1;
+    QTest::newRow("down stops at the last row")
+        << QList<int>{Qt::Key_End, ctrl, Qt::Key_Down, none} << 7 << 9;
+}
+
+void ChartTest::arrowKeysWalkTheCells()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    const Shown shown;
+    shown.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
+    QWidget* frame = shown.window->form().widget("Frame1");
+    frame->setFocus();
+    QTRY_VERIFY(frame->hasFocus());
+    for (qsizetype i = 0; i + 1 < keys.size(); i += 2)
+        QTest::keyClick(frame, Qt::Key(keys[i]), Qt::KeyboardModifiers(keys[i + 1]));
+    QVERIFY(frame->hasFocus());
+    QCOMPARE(frame->property("chartRow").toInt(), row);
+    QCOMPARE(frame->property("chartColumn").toInt(), column);
+    auto* mark = frame->findChild<QWidget*>(QStringLiteral("chartFocusMark"));
+    QVERIFY(mark && mark->isVisible());
+    shown.window->form().widget("Command8")->setFocus();
+    QVERIFY(!mark->isVisible());
 }
 
 QTEST_MAIN(ChartTest)

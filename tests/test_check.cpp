@@ -5,7 +5,6 @@
 #include "data/studytables.h"
 #include "form/fonts.h"
 #include "practice/mondai1.h"
-#include "quiz/mondai2.h"
 #include "testsupport.h"
 #include "trickledevice.h"
 
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -64,7 +62,7 @@ private slots:
     void shippedFileHasNothingAboveInformation();
     void cannotOpen_data();
     void cannotOpen();
-    void boxesAreTheWindowsBoxes();
+    void namesAreTheAnswerButtonsCaptions();
     void endlessFileIsCheckedWithinTheReadBound_data();
     void endlessFileIsCheckedWithinTheReadBound();
     void longTextIsNotLaidOutPastWhatABoxShows_data();
@@ -206,38 +204,17 @@ void TestCheck::cannotOpen()
     QCOMPARE(teacher::exitStatus(r), 2);
 }
 
-// The check measures texts in boxes of its own; they must be the windows' boxes, control by
-// control: same place and size, same kind of box, same font once the box has its look.
-void TestCheck::boxesAreTheWindowsBoxes()
+// The names the solution records must carry are the answer buttons' captions, in the practice
+// window's button order.
+void TestCheck::namesAreTheAnswerButtonsCaptions()
 {
-    data::StudyTables practiceTables, quizTables;
+    data::StudyTables practiceTables;
     data::setDataFolder(testsupport::outDir());
     practice::Mondai1 practice(nullptr, practiceTables);
-    quiz::Mondai2 quiz(nullptr, quizTables);
-    const std::vector<teacher::Box> boxes = teacher::allBoxes();
-    QCOMPARE(boxes.size(), std::size_t(10 + 8 + 10 + 8));
-    for (const teacher::Box& box : boxes) {
-        form::FormWindow& window = QByteArray(box.window) == "mondai1"
-                                       ? static_cast<form::FormWindow&>(practice)
-                                       : static_cast<form::FormWindow&>(quiz);
-        const QString where =
-            QStringLiteral("%1 %2").arg(QString::fromLatin1(box.window), QString::fromLatin1(box.control));
-        (void)window.form().text(box.control); // gives the box its look
-        QWidget* w = window.form().widget(box.control);
-        QVERIFY2(w, qPrintable(where));
-        const form::Control& c = box.layout;
-        QCOMPARE(w->geometry(), QRect(form::px(c.x), form::px(c.y), form::px(c.w), form::px(c.h)));
-        QCOMPARE(bool(qobject_cast<QPlainTextEdit*>(w)), c.isMultiLine);
-        QCOMPARE(w->font(), form::pgothic(c.points));
-        if (auto* area = qobject_cast<QPlainTextEdit*>(w))
-            QCOMPARE(area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.hasVScroll);
-    }
-    // The names records 2 to 8 must carry are the answer buttons' captions, in the practice
-    // window's button order.
     const char* buttons[] = {"Command12", "Command13", "Command14", "Command15",
                              "Command16", "Command17", "Command18"};
-    for (int r = 2; r <= 8; ++r)
-        QCOMPARE(practice.form().caption(buttons[r - 2]), teacher::expectedName(r));
+    for (int r = data::kFirstSolutionRecord; r <= data::kLastSolutionRecord; ++r)
+        QCOMPARE(practice.form().caption(buttons[r - data::kFirstSolutionRecord]), teacher::expectedName(r));
     data::setDataFolder({});
 }
 

@@ -140,6 +140,8 @@ private slots:
     void newerShippedTextsOffered();
     void fileNotWritableOpensReadOnly();
     void groupFolderNamesItsGroup();
+    void longTextsAreShownCutAndKeptWhole_data();
+    void longTextsAreShownCutAndKeptWhole();
 };
 
 // Texts that break naive writers, each put into every kind of cell and read back by the
@@ -181,8 +183,8 @@ void TestEditor::roundTrip()
     QFETCH(QString, text);
     const teacher::CheckResult shipped = teacher::checkFile(kShipped);
     data::DataTable table;
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f)
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
             table.setCell(r, f, shipped.table->cell(r, f));
     // A heading, a name, a one-line value and the last field of a record.
     const int cells[][2] = {{1, 4}, {3, 1}, {4, 5}, {8, 10}};
@@ -213,8 +215,8 @@ void TestEditor::roundTrip()
     teacher::Editor editor;
     QVERIFY(editor.openFile(dir + QStringLiteral("/miretonadata.csv")));
     QCOMPARE(editor.encoding(), encoding);
-    for (int r = 1; r <= 8; ++r)
-        for (int f = 1; f <= 10; ++f) {
+    for (int r = 1; r <= data::kLastSolutionRecord; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
             QCOMPARE(pupils.cell(r, f), table.cell(r, f));
             QCOMPARE(editor.cell(r, f), table.cell(r, f));
             if (r >= 2)
@@ -881,6 +883,56 @@ void TestEditor::groupFolderNamesItsGroup()
     const QString banner = editor.findChild<QLabel*>(QStringLiteral("banner"))->text();
     QVERIFY2(banner.contains(u"グループ「users」"_s) && banner.contains(u"sudo adduser root users"_s),
              qPrintable(banner));
+}
+
+// What a pupil might hand in: a heading of thousands of line ends, a 64 KiB unbroken word.
+// The header, the findings and the cell box show what fits, cut, where laying out the whole
+// text would cost seconds a paint; the cells keep every character.
+void TestEditor::longTextsAreShownCutAndKeptWhole_data()
+{
+    QTest::addColumn<QByteArray>("heading");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("line ends in a heading")
+        << '"' + QByteArray(64 * 1024, '\n') + '"' << QString(64 * 1024, QLatin1Char('\n'));
+    QTest::newRow("a long word as a heading")
+        << QByteArray(64 * 1024, 'a') << QString(64 * 1024, QLatin1Char('a'));
+}
+
+void TestEditor::longTextsAreShownCutAndKeptWhole()
+{
+    QFETCH(QByteArray, heading);
+    QFETCH(QString, kept);
+    const QString dir = freshFolder("long");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    QByteArray bytes = readAll(kShipped);
+    bytes = heading + bytes.mid(bytes.indexOf(','));
+    // Record 2's name, a long word too: the finding that names it quotes it cut.
+    const qsizetype name = bytes.indexOf('\n', heading.size()) + 1;
+    bytes = bytes.left(name) + QByteArray(64 * 1024, 'b') + bytes.mid(bytes.indexOf(',', name));
+    writeBytes(file, bytes);
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.cell(1, 1), kept);
+    QCOMPARE(editor.cell(2, 1), QString(64 * 1024, QLatin1Char('b')));
+    auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("grid"));
+    QString header = grid->horizontalHeaderItem(0)->text();
+    QVERIFY(header.startsWith(u"項目1 "_s));
+    header.remove(0, 4);
+    QVERIFY2(header.size() <= 81 && header.endsWith(QChar(0x2026)),
+             qPrintable(QString::number(header.size())));
+    QVERIFY(kept.startsWith(header.chopped(1)));
+    for (const teacher::Finding& f : editor.findings())
+        QVERIFY2(f.message.size() < 1000, qPrintable(f.message.left(200)));
+    grid->setCurrentCell(0, 0);
+    auto* box = editor.findChild<QPlainTextEdit*>(QStringLiteral("cellBox"));
+    QCOMPARE(box->toPlainText().size(), 64 * 1024);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // A cell of an ordinary length wraps again.
+    grid->setCurrentCell(0, 2);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 QTEST_MAIN(TestEditor)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
@@ -145,6 +147,48 @@ int tableDepth(const QTextFrame* frame)
 }
 
 QByteArray repeated(const QByteArray& piece, int times) { return piece.repeated(times); }
+
+// The places of the grids Qt made for the document's tables: each is its rows times its columns,
+// whatever cells were written.
+qint64 gridPlaces(const QTextFrame* frame)
+{
+    qint64 places = 0;
+    if (const auto* table = qobject_cast<const QTextTable*>(frame))
+        places += qint64(table->rows()) * table->columns();
+    for (const QTextFrame* child : frame->childFrames())
+        places += gridPlaces(child);
+    return places;
+}
+
+// The longest stretch of a block's text in which Qt's own line breaking finds nowhere to end a
+// line.
+qsizetype longestUnbroken(const QTextDocument* document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        qsizetype last = 0;
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+            longest = std::max(longest, at - last);
+            last = at;
+        }
+    }
+    return longest;
+}
+
+// The largest font, in pixels, that any text of the document is laid out in.
+int largestFontPixels(const QTextDocument* document)
+{
+    int largest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QFont font = document->defaultFont().resolve(it.fragment().charFormat().font());
+            largest = std::max(largest, QFontInfo(font).pixelSize());
+        }
+    }
+    return largest;
+}
 
 // --- damaging a real help file ---
 
@@ -269,6 +313,9 @@ private slots:
     void pageGetsNothingFromOutsideTheFile();
     void hostilePageStaysInsideTheFileAndWithinBounds_data();
     void hostilePageStaysInsideTheFileAndWithinBounds();
+    void preparedPageIsLaidOutWithinBounds_data();
+    void preparedPageIsLaidOutWithinBounds();
+    void longRunsShowTheirTextWithOnlyInvisibleBreaks();
     void externalLinkIsNotFollowed_data();
     void externalLinkIsNotFollowed();
     void archivePathStaysInsideTheFile_data();
@@ -277,6 +324,7 @@ private slots:
     void pageIsDecodedByDeclarationThenLanguage();
     void sitemapReadsNestedEntries();
     void sitemapIsBounded();
+    void sitemapNamesAreCutForThePane();
     void systemInfoSurvivesBadRecords_data();
     void systemInfoSurvivesBadRecords();
 
@@ -818,6 +866,95 @@ void TestHelp::hostilePageStaysInsideTheFileAndWithinBounds()
     delete window;
 }
 
+void TestHelp::preparedPageIsLaidOutWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const auto cells = [](const QByteArray& cell, int count) { return cell.repeated(count); };
+    const QByteArray oneCellRows = repeated("<tr><td>x</td></tr>", 3900);
+
+    // Qt makes every table a full grid: rows times the widest row.
+    QTest::newRow("2,001 cells: 1,000 in one row, then 1,000 rows of one")
+        << "<table><tr>" + cells("<td>x</td>", 1000) + "</tr>" + repeated("<tr><td>x</td></tr>", 1000) +
+               "</table>";
+    QTest::newRow("62 cells of colspan 64, then 3,900 one-cell rows")
+        << "<table><tr>" + cells("<td colspan=\"64\">x</td>", 62) + "</tr>" + oneCellRows + "</table>";
+    QTest::newRow("3,900 one-cell rows of rowspan 64 colspan 64")
+        << "<table>" + repeated("<tr><td rowspan=64 colspan=64>x</td></tr>", 3900) + "</table>";
+    QTest::newRow("a span with a plus sign") << "<table><tr>" + cells("<td colspan=\"+99999\">x</td>", 2) +
+                                                    "</tr>" + repeated("<tr><td>x</td></tr>", 200) +
+                                                    "</table>";
+    // Elements Qt moves to where it allows them would take rows and cells with them into the
+    // table outside.
+    const QByteArray wideOuter = "<table><tr>" + cells("<td colspan=\"64\">x</td>", 30) + "</tr><tr><td>";
+    QTest::newRow("rows led out of a nested table by a list term")
+        << wideOuter + "<dl><dd><table><tr><td><dd>x</dd>" + oneCellRows + "</table></dl></td></tr></table>";
+    QTest::newRow("cells outside a row of a nested table")
+        << wideOuter + "<table>" + cells("<td colspan=\"64\">x</td>", 60) + "</table></td></tr>" +
+               repeated("<tr><td>x</td></tr>", 1000) + "</table>";
+    QTest::newRow("rows led out by a body section in a cell")
+        << wideOuter + "<table><tr><td><tbody>" + repeated("<td>x</td>", 60) + "</table></td></tr>" +
+               repeated("<tr><td>x</td></tr>", 1000) + "</table>";
+
+    // Qt looks for a break from the start of a word each time a line ends inside it.
+    QTest::newRow("one 400,000-letter word") << "<p>" + QByteArray(400000, 'a') + "</p>";
+    QTest::newRow("opening brackets and spaces, where no line may end")
+        << "<p>" + repeated("( ", 100000) + "</p>";
+    QTest::newRow("a word of entities in an image's alternative text")
+        << "<p><img src=\"none.png\" alt=\"" + repeated("&#97;", 50000) + "\"></p>";
+    QTest::newRow("20,000 characters at font-size:9999px")
+        << "<p style=\"font-size:9999px\">" + QByteArray(20000, 'a') + "</p>";
+    QTest::newRow("a font size with an exponent, in a style sheet")
+        << "<style>p { font-size: 1e4pt }</style><p>" + repeated("あ", 20000) + "</p>";
+    QTest::newRow("a heading at font-size:9999pt")
+        << "<h1 style=\"font-size:9999pt\">" + repeated("大", 20000) + "</h1>";
+}
+
+void TestHelp::preparedPageIsLaidOutWithinBounds()
+{
+    QFETCH(QByteArray, body);
+    const PageLimits limits;
+    const PreparedPage page =
+        preparePage(QString::fromUtf8("<html><body><p>はじまり</p>" + body + "<p>おわり</p></body></html>"),
+                    nullptr, limits);
+    QTextDocument document;
+    document.setHtml(page.html);
+
+    QVERIFY2(gridPlaces(document.rootFrame()) <= limits.maxGridCells,
+             qPrintable(QString::number(gridPlaces(document.rootFrame()))));
+    // A zero-width space ends each stretch, and counts in it.
+    QVERIFY2(longestUnbroken(&document) <= limits.maxWordLength + 1,
+             qPrintable(QString::number(longestUnbroken(&document))));
+    QVERIFY2(largestFontPixels(&document) <= limits.maxFontPixels,
+             qPrintable(QString::number(largestFontPixels(&document))));
+    // What was cut off still ends the page as text.
+    const QString shown = document.toPlainText();
+    QVERIFY(shown.startsWith(QStringLiteral("はじまり")));
+    QVERIFY(shown.endsWith(QStringLiteral("おわり")));
+}
+
+void TestHelp::longRunsShowTheirTextWithOnlyInvisibleBreaks()
+{
+    // Entities are not cut by a break; a long sentence gets its break after its last space.
+    const QString sentence = QStringLiteral("水溶液の性質を１行ずつ思い出します。").repeated(20);
+    const QString words = QStringLiteral("word ").repeated(100);
+    const PreparedPage page = preparePage(
+        QStringLiteral("<p>") + QStringLiteral("&amp;&#x3042;").repeated(300) + QStringLiteral("</p><p>") +
+            sentence + QStringLiteral("</p><p>") + words + QStringLiteral("</p>"),
+        nullptr);
+    QTextDocument document;
+    document.setHtml(page.html);
+    const QString shown = document.toPlainText();
+    QVERIFY(shown.contains(QChar(0x200B)));
+    QString visible = shown;
+    visible.remove(QChar(0x200B));
+    QCOMPARE(visible.trimmed(),
+             QStringLiteral("&あ").repeated(300) + u'\n' + sentence + u'\n' + words.trimmed());
+    // In the words, every break stands just after a space.
+    const QString last = shown.section(u'\n', 2);
+    for (qsizetype at = last.indexOf(QChar(0x200B)); at >= 0; at = last.indexOf(QChar(0x200B), at + 1))
+        QCOMPARE(last[at - 1], u' ');
+}
+
 void TestHelp::externalLinkIsNotFollowed_data()
 {
     QTest::addColumn<QString>("href");
@@ -972,6 +1109,23 @@ void TestHelp::sitemapIsBounded()
     QCOMPARE(entries.size(), kMaxSitemapEntries);
     QCOMPARE(entries.back().depth, kMaxSitemapDepth - 1);
     QVERIFY(timer.elapsed() < 10000);
+}
+
+void TestHelp::sitemapNamesAreCutForThePane()
+{
+    // A 6 MB name would be measured whole on each repaint of the contents pane.
+    const QString hhc =
+        QStringLiteral("<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"") +
+        QString(6 * 1024 * 1024, u'n') + QStringLiteral("\"><param name=\"Local\" value=\"") +
+        QString(5 * 1024 * 1024, u'l') +
+        QStringLiteral("\"></object><li><object type=\"text/sitemap\"><param name=\"Name\" "
+                       "value=\"短い名前\"><param name=\"Local\" value=\"a.html\"></object></ul>");
+    const QList<SitemapEntry> entries = parseSitemap(hhc);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].name, QString(kMaxSitemapName - 1, u'n') + QChar(0x2026));
+    QCOMPARE(entries[0].local.size(), kMaxSitemapLocal);
+    QCOMPARE(entries[1].name, QStringLiteral("短い名前"));
+    QCOMPARE(entries[1].local, QStringLiteral("a.html"));
 }
 
 void TestHelp::systemInfoSurvivesBadRecords_data()

@@ -4,6 +4,7 @@
 
 #include "data/loaddata.h"
 #include "data/pickrandom.h"
+#include "data/study.h"
 #include "data/studytables.h"
 #include "form/formwindow.h"
 #include "platform/clock.h"
@@ -344,7 +345,8 @@ void PracticeWindowTest::randomButtonShowsRecordOfTheClockSeededPick()
 {
     QFETCH(QString, clock);
     platform::setTimeSource([clock] { return clock; });
-    const int expected = data::pickrandom(1, 7) + 1; // reseeded from the same clock on every call
+    const int expected = data::solutionRecord(
+        data::pickrandom(1, data::kSolutionCount)); // reseeded from the same clock on every call
     const auto w = openWindow();
     click(w.get(), "Command14");
     click(w.get(), "Command3");
@@ -564,7 +566,8 @@ void PracticeWindowTest::enterPressesTheFocusedButtonOnly_data()
     // A choice moves the focus on to the first "→", which the second key then presses.
     QTest::newRow("on the random button") << "Command11" << QStringList{"Command11", "Command2"};
     QTest::newRow("on a solution button") << "Command16" << QStringList{"Command16", "Command2"};
-    QTest::newRow("on a reveal button") << "Command4" << QStringList{"Command4", "Command4"};
+    // A reveal moves the focus on to the next row's "→".
+    QTest::newRow("on a reveal button") << "Command4" << QStringList{"Command4", "Command5"};
     QTest::newRow("on the back button") << "Command19" << QStringList{"Command19"};
 }
 
@@ -631,8 +634,8 @@ void PracticeWindowTest::vanishedDataFileLeavesWindowAsItWas()
     QVERIFY(w->isVisible());
     QCOMPARE(snapshot(w.get()), before);
     QCOMPARE(int(m_tables.recno), int(kept.recno));
-    for (int record = 1; record <= 8; ++record)
-        for (int field = 1; field <= 10; ++field)
+    for (int record = 1; record <= data::kLastSolutionRecord; ++record)
+        for (int field = 1; field <= data::kFieldsPerRecord; ++field)
             QCOMPARE(m_tables.qdata.cell(record, field), kept.qdata.cell(record, field));
 
     // With the file back the same button works again.

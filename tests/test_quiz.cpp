@@ -512,14 +512,18 @@ void QuizTest::popupsAreModalCentredAndCloseOnTime_data()
 
     const QStringList hint1 = words("Command10 Command11");
     const QColor red(0xFF, 0x80, 0x80), blue(0x80, 0x80, 0xFF);
-    QTest::newRow("wrong, sound on") << hint1 << "Command1" << true << "hazure" << 700 << blue << "×"
+    QTest::newRow("wrong, sound on") << hint1 << "Command1" << true << "hazure" << quiz::kHazureMs << blue
+                                     << "×"
                                      << "残念";
-    QTest::newRow("wrong, sound off") << hint1 << "Command1" << false << "hazure" << 700 << blue << "×"
-                                      << "残念";
-    QTest::newRow("correct, sound on") << hint1 << "Command3" << true << "atari" << 1200 << red << "○"
-                                       << "正解";
-    QTest::newRow("correct, sound off") << hint1 << "Command3" << false << "atari" << 1200 << red << "○"
-                                        << "正解";
+    QTest::newRow("wrong, sound off")
+        << hint1 << "Command1" << false << "hazure" << quiz::kHazureMs << blue << "×"
+        << "残念";
+    QTest::newRow("correct, sound on")
+        << hint1 << "Command3" << true << "atari" << quiz::kAtariMs << red << "○"
+        << "正解";
+    QTest::newRow("correct, sound off")
+        << hint1 << "Command3" << false << "atari" << quiz::kAtariMs << red << "○"
+        << "正解";
 }
 
 void QuizTest::popupsAreModalCentredAndCloseOnTime()

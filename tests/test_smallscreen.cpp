@@ -81,7 +81,7 @@ private slots:
     void atItsDesignedSizeNoScrollBarShows()
     {
         app::MainWindow window;
-        window.resize(780, 457 + window.menuBar()->sizeHint().height());
+        window.resize(app::kInsideSize + QSize(0, window.menuBar()->sizeHint().height()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* scroller = qobject_cast<QScrollArea*>(window.centralWidget());

@@ -10,6 +10,7 @@
 #include "platform/sound/wavecheck.h"
 #include "platform/sound/wavedevice.h"
 #include "quiz/mondai2.h"
+#include "quiz/popup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -249,7 +250,7 @@ void SoundTest::popupsKeepTheirTimeWithTheRealPlayer()
     QVERIFY(button);
 
     const PopupTimes t = answerAndTime(w.get(), f, button);
-    const int interval = correct ? 1200 : 700;
+    const int interval = correct ? quiz::kAtariMs : quiz::kHazureMs;
     QCOMPARE(t.name, QString::fromLatin1(correct ? "atari" : "hazure"));
     QVERIFY2(t.shown >= 0 && t.shown < 300, qPrintable(QString::number(t.shown)));
     QVERIFY2(t.closed >= interval && t.closed < interval + 1000, qPrintable(QString::number(t.closed)));

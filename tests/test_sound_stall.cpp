@@ -7,6 +7,7 @@
 #include "form/form.h"
 #include "platform/sound/wavedevice.h"
 #include "quiz/mondai2.h"
+#include "quiz/popup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,13 +120,14 @@ void SoundStallTest::popupsAndWindowGoOnWhileTheServerIsSilent()
     for (const QString& b : wrong.mid(0, 2)) {
         clock.start();
         click(b.toLatin1().constData());
-        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 1700,
+        QVERIFY2(clock.elapsed() >= quiz::kHazureMs && clock.elapsed() < quiz::kHazureMs + 1000,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!f.isShown(b.toLatin1().constData()));
     }
     clock.start();
     click(correct);
-    QVERIFY2(clock.elapsed() >= 1200 && clock.elapsed() < 2200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= quiz::kAtariMs && clock.elapsed() < quiz::kAtariMs + 1000,
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(f.isReachable("Command10"));
     QVERIFY2(longestGap < 300,
              qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));

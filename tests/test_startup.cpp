@@ -290,9 +290,9 @@ private slots:
         form::Form& f = main.form();
         QCOMPARE(main.windowTitle(), QStringLiteral("ミレトナ"));
         QVERIFY(!main.windowIcon().isNull());
-        QCOMPARE(main.centralWidget()->size(), QSize(780, 432));
+        QCOMPARE(main.centralWidget()->size(), app::kInsideSize - QSize(0, form::px(app::kStatusHeight)));
         QCOMPARE(main.statusBar()->height(), 25);
-        QCOMPARE(main.height(), 457 + main.menuBar()->height());
+        QCOMPARE(main.height(), app::kInsideSize.height() + main.menuBar()->height());
         QCOMPARE(f.widget("Command8")->geometry(), QRect(24, 392, 89, 25));
         QCOMPARE(f.widget("Command1")->geometry(), QRect(136, 392, 89, 25));
         QCOMPARE(f.widget("Frame1")->geometry(), QRect(8, 8, 761, 361));
