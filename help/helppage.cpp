@@ -228,7 +228,7 @@ private:
             // Not inside an entity reference, which would then show as written.
             if (!escapeAll && c == u'&')
                 m_inEntity = 0;
-            else if (m_inEntity >= 0 && (c.isLetterOrNumber() || c == u'#') && m_inEntity < 32)
+            else if (m_inEntity >= 0 && (c.isLetterOrNumber() || c == u'#') && m_inEntity < kEntityLookahead)
                 ++m_inEntity;
             else
                 m_inEntity = -1;
@@ -251,7 +251,8 @@ private:
         }
     }
 
-    // A new block or a line break: Qt lays out what follows on a line of its own.
+    // A line break, a new cell or the end of a table: Qt lays out what follows on a line of its
+    // own. Other blocks are no sure end: Qt runs the text of an empty one into the next.
     void endRun()
     {
         m_run = 0;
@@ -334,14 +335,14 @@ private:
             m_page.html += u"</";
             m_page.html += top.name;
             m_page.html += u'>';
-            if (top.kind == Kind::Block || top.kind == Kind::TablePart)
+            if (top.name == u"table")
                 endRun();
         } else if ((top.name == u"tr" || top.kind == Kind::Block) && m_elements < m_limits.maxElements) {
             ++m_elements;
             m_page.html += u"<br>"; // flattened rows and blocks still end a line
             endRun();
         } else {
-            m_page.html += u' '; // and flattened cells stay apart
+            appendWords(u" ", false); // and flattened cells stay apart, a space that counts in a run
         }
     }
 
@@ -518,7 +519,7 @@ private:
         }
         ++m_elements;
         writeTag(tag, {});
-        if (kind == Kind::Block || kind == Kind::TablePart)
+        if (tag.name == u"td" || tag.name == u"th")
             endRun();
     }
 
@@ -547,12 +548,12 @@ private:
         if (m_elements >= m_limits.maxElements) {
             m_page.flattened = true;
             if (tag.name == u"br")
-                m_page.html += u'\n';
+                appendWords(u"\n", false);
             return;
         }
         ++m_elements;
         writeTag(tag, {});
-        if (tag.name == u"br" || tag.name == u"hr")
+        if (tag.name == u"br")
             endRun();
     }
 

@@ -28,12 +28,15 @@ struct PageLimits {
     int maxGridCells = 4000; // grid places of all tables of a page; later tables are flattened
     // Qt looks for a line's break from the start of the word each time a line ends inside it,
     // so a word costs it the square of its length: past this many characters without a break,
-    // the page gets an invisible break opportunity (a zero-width space).
+    // the page gets an invisible break opportunity (a zero-width space), or up to
+    // kEntityLookahead characters later so as not to cut an entity reference.
     int maxWordLength = 256;
     // Qt's layout falls over with glyphs near the width of the page; a style sheet's font size
     // is held to this many pixels (or the points of as many pixels at 96 dots an inch).
     int maxFontPixels = 64;
 };
+
+inline constexpr int kEntityLookahead = 32;
 
 struct PreparedPage {
     QString html;

@@ -100,6 +100,16 @@ QString& shippedOverride()
     return path;
 }
 
+// What the reader took from the file, read again in its place by the deferred check and the
+// repairs; when the file went on past the read bound, one byte more says so, as the file did.
+QByteArray keptBytes(const CheckResult& result)
+{
+    QByteArray bytes = result.bytes;
+    if (result.report.stop == data::StopReason::SizeLimit)
+        bytes.append(' ');
+    return bytes;
+}
+
 // A heading as its column's header shows it: a header grows to hold its whole text, so a long
 // one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
 // cell box, whole.
@@ -469,7 +479,7 @@ bool Editor::openFile(const QString& path)
     // The window shows what the file holds first; measuring its texts in the windows' boxes
     // follows once it is on screen.
     const CheckResult result = checkFile(m_path, Measure::Skip);
-    m_fileBytes = result.bytes;
+    m_fileBytes = keptBytes(result);
     m_measurePending = result.opened;
     if (m_measurePending && isVisible())
         m_recheck->start(0);
@@ -834,7 +844,7 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     // Read back what was written: from now on this is the file, and its findings are the file's.
     const CheckResult result = checkFile(path);
     m_measurePending = false;
-    m_fileBytes = result.bytes;
+    m_fileBytes = keptBytes(result);
     m_path = path;
     m_stamp = stampOf(path);
     m_readOnly = !canReplace(path);

@@ -142,6 +142,7 @@ private slots:
     void groupFolderNamesItsGroup();
     void longTextsAreShownCutAndKeptWhole_data();
     void longTextsAreShownCutAndKeptWhole();
+    void fileRunningPastTheReadBoundIsToldSo();
 };
 
 // Texts that break naive writers, each put into every kind of cell and read back by the
@@ -933,6 +934,27 @@ void TestEditor::longTextsAreShownCutAndKeptWhole()
     // A cell of an ordinary length wraps again.
     grid->setCurrentCell(0, 2);
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+// The editor checks again what the reader kept once its window is up; for a file that ran on
+// past the read bound that must still say so, not that the file ended inside a quote.
+void TestEditor::fileRunningPastTheReadBoundIsToldSo()
+{
+    const QString dir = freshFolder("bound");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    writeBytes(file, '"' + QByteArray(data::kMaxReadBytes + 1024, 'q'));
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.recheckNow();
+    const auto stop =
+        std::find_if(editor.findings().begin(), editor.findings().end(),
+                     [](const teacher::Finding& f) { return f.kind == teacher::FindingKind::StoppedEarly; });
+    QVERIFY(stop != editor.findings().end());
+    QVERIFY2(stop->message.contains(u"大きすぎます"_s), qPrintable(stop->message));
+    QCOMPARE(editor.cell(1, 1), QString(data::kMaxFieldBytes, QLatin1Char('q')));
 }
 
 QTEST_MAIN(TestEditor)

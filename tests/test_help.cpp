@@ -921,8 +921,8 @@ void TestHelp::preparedPageIsLaidOutWithinBounds()
 
     QVERIFY2(gridPlaces(document.rootFrame()) <= limits.maxGridCells,
              qPrintable(QString::number(gridPlaces(document.rootFrame()))));
-    // A zero-width space ends each stretch, and counts in it.
-    QVERIFY2(longestUnbroken(&document) <= limits.maxWordLength + 1,
+    // A zero-width space ends each stretch, and counts in it; it may wait for an entity to end.
+    QVERIFY2(longestUnbroken(&document) <= limits.maxWordLength + kEntityLookahead + 1,
              qPrintable(QString::number(longestUnbroken(&document))));
     QVERIFY2(largestFontPixels(&document) <= limits.maxFontPixels,
              qPrintable(QString::number(largestFontPixels(&document))));
