@@ -218,6 +218,8 @@ Editor::Editor(QWidget* parent)
     // Rows two lines high: fitting each row to its contents costs a layout of every cell's text.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().lineSpacing() * 2 + 8);
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // Right-click: the grid's own actions (copy, paste, fill, the record commands).
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_list->setObjectName(QStringLiteral("findings"));
     m_list->setAccessibleName(QStringLiteral("見つかったこと"));
@@ -317,6 +319,7 @@ Editor::Editor(QWidget* parent)
             if (m_record >= kFirstRecordRow)
                 what(m_record);
         });
+        m_grid->addAction(a); // the grid's right-click menu offers them too
         return a;
     };
     recordAction(QStringLiteral("上に記録を挿入(&I)"), QStringLiteral("insertRecord"),
