@@ -153,7 +153,7 @@ public:
         return {};
     }
 
-    // Header cells are not cells of the seven by nine: a column header stands in row -1,
+    // Header cells are not cells of the solutions by properties: a column header stands in row -1,
     // a row header in column -1.
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override;

@@ -52,7 +52,7 @@ HelpWindow::HelpWindow(const QString& fileName, const QString& path, QWidget* ow
     buildControls(std::move(file));
     layOut();
     connectControls();
-    showFile(help, fileName, status);
+    showFile(help, fileName, help ? QString() : failureText(fileName, status));
 }
 
 void HelpWindow::buildControls(std::unique_ptr<HelpFile> file)
@@ -122,12 +122,12 @@ void HelpWindow::connectControls()
 }
 
 // The file's title, contents, keywords and first page; what went wrong, if it did not open.
-void HelpWindow::showFile(const HelpFile* help, const QString& fileName, ChmArchive::Status status)
+void HelpWindow::showFile(const HelpFile* help, const QString& fileName, const QString& failure)
 {
     if (!help) {
         setWindowTitle(QStringLiteral("ヘルプ"));
         m_side->hide();
-        m_browser->setPlainText(failureText(fileName, status));
+        m_browser->setPlainText(failure);
         return;
     }
     setWindowTitle(help->title().isEmpty() ? QStringLiteral("ヘルプ") : help->title());

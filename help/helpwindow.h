@@ -1,7 +1,5 @@
 #pragma once
 
-#include "chmarchive.h"
-
 #include <QString>
 #include <QWidget>
 
@@ -40,7 +38,8 @@ private:
     void buildControls(std::unique_ptr<HelpFile> file);
     void layOut();
     void connectControls();
-    void showFile(const HelpFile* help, const QString& fileName, ChmArchive::Status status);
+    // failure: what to say when the file did not open (help is null).
+    void showFile(const HelpFile* help, const QString& fileName, const QString& failure);
     void fillContents();
     void fillKeywords();
     void openTopic(const QUrl& url);

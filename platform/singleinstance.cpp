@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "lockfolder.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -180,7 +182,7 @@ SingleInstance::~SingleInstance()
         ::close(m_fd);
 }
 
-QString SingleInstance::privateFolder(const LockPlace& place)
+QString privateFolder(const LockPlace& place)
 {
     for (const LockFolder& folder : place.folders) {
         const QByteArray path = QFile::encodeName(folder.path);

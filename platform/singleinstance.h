@@ -50,10 +50,6 @@ public:
     // fallback folder, say), so that the copy runs without knowing whether another one does.
     [[nodiscard]] bool unchecked() const { return m_unchecked; }
 
-    // The first of the place's folders that belongs to its owner, is a real folder (not a
-    // link), can be written by no one else, and lies in a folder no one else can swap it in;
-    // empty when there is none.
-    [[nodiscard]] static QString privateFolder(const LockPlace& place);
     // The lock file's name for a session: only safe characters, of bounded length.
     [[nodiscard]] static QString lockName(const QString& session);
 

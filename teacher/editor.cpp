@@ -100,6 +100,16 @@ QString& shippedOverride()
     return path;
 }
 
+// What the reader took from the file, read again in its place by the deferred check and the
+// repairs; when the file went on past the read bound, one byte more says so, as the file did.
+QByteArray keptBytes(const CheckResult& result)
+{
+    QByteArray bytes = result.bytes;
+    if (result.report.stop == data::StopReason::SizeLimit)
+        bytes.append(' ');
+    return bytes;
+}
+
 // A heading as its column's header shows it: a header grows to hold its whole text, so a long
 // one (thousands of line breaks, a 64 KiB word) is cut to a few lines; it is edited in the
 // cell box, whole.
@@ -466,7 +476,7 @@ bool Editor::openFile(const QString& path)
     // The window shows what the file holds first; measuring its texts in the windows' boxes
     // follows once it is on screen.
     const CheckResult result = checkFile(m_path, Measure::Skip);
-    m_fileBytes = result.bytes;
+    m_fileBytes = keptBytes(result);
     m_measurePending = result.opened;
     if (m_measurePending && isVisible())
         m_recheck->start(0);
@@ -831,7 +841,7 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     // Read back what was written: from now on this is the file, and its findings are the file's.
     const CheckResult result = checkFile(path);
     m_measurePending = false;
-    m_fileBytes = result.bytes;
+    m_fileBytes = keptBytes(result);
     m_path = path;
     m_stamp = stampOf(path);
     m_readOnly = !canReplace(path);
@@ -1020,13 +1030,10 @@ void Editor::replaceChosen()
     from->setAccessibleName(QStringLiteral("探す文字"));
     auto* to = new QLineEdit;
     to->setAccessibleName(QStringLiteral("置き換える文字"));
-    // The first character a save refused is the likely one to look for.
-    for (const Finding& f : m_findings)
-        if (f.kind == FindingKind::Unwritable && f.record >= 1 && f.field >= 1) {
-            const QString refused =
-                f.message.section(QStringLiteral("「"), 1).section(QStringLiteral("」"), 0, 0);
-            if (!refused.isEmpty())
-                from->setText(refused);
+    // The first character a save would refuse is the likely one to look for.
+    for (const Refusal& r : writeRecords(m_table, m_records, m_encoding).refusals)
+        if (r.character) {
+            from->setText(QString::fromUcs4(&r.character, 1));
             break;
         }
     auto* form = new QFormLayout;

@@ -1,3 +1,4 @@
+#include "platform/lockfolder.h"
 #include "platform/singleinstance.h"
 
 #include "testsupport.h"
@@ -298,7 +299,7 @@ private slots:
         platform::LockPlace place;
         place.folders = {{folder, false}, {fallback, false}};
         place.owner = ours ? ::getuid() : ::getuid() + 1;
-        QCOMPARE(platform::SingleInstance::privateFolder(place), used ? folder : ours ? fallback : QString());
+        QCOMPARE(platform::privateFolder(place), used ? folder : ours ? fallback : QString());
     }
 
     void lockNamesAreSafeAndKeepSessionsApart()
