@@ -905,8 +905,8 @@ void TestHelp::preparedPageIsLaidOutWithinBounds_data()
         << "<p style=\"font-size:9999px\">" + QByteArray(20000, 'a') + "</p>";
     QTest::newRow("a font size with an exponent, in a style sheet")
         << "<style>p { font-size: 1e4pt }</style><p>" + repeated("あ", 20000) + "</p>";
-    QTest::newRow("a heading at font-size:9999pt")
-        << "<h1 style=\"font-size:9999pt\">" + repeated("大", 20000) + "</h1>";
+    QTest::newRow("Japanese text at font-size:9999pt")
+        << "<p style=\"font-size:9999pt\">" + repeated("大", 20000) + "</p>";
 }
 
 void TestHelp::preparedPageIsLaidOutWithinBounds()
