@@ -1,5 +1,6 @@
 #include "opening.h"
 
+#include "smallwindow.h"
 #include "version.h"
 
 #include "form/names.h"
@@ -11,13 +12,7 @@ namespace {
 
 using namespace form;
 
-constexpr form::WindowSpec kWindow{.name = "opening",
-                                   .caption = "",
-                                   .width = 3735,
-                                   .height = 1455,
-                                   .background = 0xC0C0FF,
-                                   .border = form::Border::None,
-                                   .icon = false};
+constexpr form::WindowSpec kWindow = smallWindow("opening", "", 1455, form::Border::None, false);
 
 // clang-format off
 constexpr Control kControls[] = {

@@ -1,5 +1,6 @@
 #include "ver.h"
 
+#include "smallwindow.h"
 #include "version.h"
 
 #include "form/names.h"
@@ -11,12 +12,8 @@ namespace {
 
 using namespace form;
 
-constexpr form::WindowSpec kWindow{.name = "ver",
-                                   .caption = "バージョン情報",
-                                   .width = 3735,
-                                   .height = 2565,
-                                   .background = 0xC0C0FF,
-                                   .border = form::Border::FixedSingle};
+constexpr form::WindowSpec kWindow =
+    smallWindow("ver", "バージョン情報", 2565, form::Border::FixedSingle, true);
 
 // clang-format off
 constexpr Control kControls[] = {

@@ -13,22 +13,8 @@ namespace {
 
 bool isOpaque(const Control& c)
 {
-    switch (c.kind) {
-    case Kind::TextBox:
-    case Kind::Button:
-    case Kind::CheckBox:
-    case Kind::Frame:
-        return true;
-    case Kind::Rect:
-    case Kind::RoundRect:
-        return c.backRgb != kNone;
-    case Kind::Label:
-    case Kind::Line:
-    case Kind::Picture:
-    case Kind::Timer:
-        break;
-    }
-    return false;
+    // A rectangle covers what lies below it only when it is filled.
+    return isBoxKind(c.kind) || ((c.kind == Kind::Rect || c.kind == Kind::RoundRect) && c.backRgb != kNone);
 }
 
 } // namespace

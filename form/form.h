@@ -21,6 +21,13 @@ namespace form {
 enum class Kind { Label, TextBox, Button, CheckBox, Frame, Rect, RoundRect, Line, Picture, Timer };
 enum class Align { Left, Centre, Right };
 
+// Text boxes, buttons, check boxes and frames: the controls that fill their area whatever their
+// colours, and that always carry something to read or press.
+[[nodiscard]] constexpr bool isBoxKind(Kind k)
+{
+    return k == Kind::TextBox || k == Kind::Button || k == Kind::CheckBox || k == Kind::Frame;
+}
+
 inline constexpr int kNone = -1; // no colour stated: the control's default
 // The system's window colour (the background of text boxes, normally white), for fills that
 // the layouts give by that name rather than as #RRGGBB.

@@ -20,22 +20,9 @@ bool isReadable(const Control& c, const QWidget* w)
 {
     if (c.isUnread)
         return false;
-    switch (c.kind) {
-    case Kind::TextBox:
-    case Kind::Button:
-    case Kind::CheckBox:
-    case Kind::Frame:
+    if (isBoxKind(c.kind))
         return true;
-    case Kind::Label:
-        return !static_cast<const QLabel*>(w)->text().isEmpty();
-    case Kind::Rect:
-    case Kind::RoundRect:
-    case Kind::Line:
-    case Kind::Picture:
-    case Kind::Timer:
-        break;
-    }
-    return false;
+    return c.kind == Kind::Label && !static_cast<const QLabel*>(w)->text().isEmpty();
 }
 
 // The window or frame a form is built on, as a screen reader sees it: its children are the

@@ -1030,13 +1030,10 @@ void Editor::replaceChosen()
     from->setAccessibleName(QStringLiteral("探す文字"));
     auto* to = new QLineEdit;
     to->setAccessibleName(QStringLiteral("置き換える文字"));
-    // The first character a save refused is the likely one to look for.
-    for (const Finding& f : m_findings)
-        if (f.kind == FindingKind::Unwritable && f.record >= 1 && f.field >= 1) {
-            const QString refused =
-                f.message.section(QStringLiteral("「"), 1).section(QStringLiteral("」"), 0, 0);
-            if (!refused.isEmpty())
-                from->setText(refused);
+    // The first character a save would refuse is the likely one to look for.
+    for (const Refusal& r : writeRecords(m_table, m_records, m_encoding).refusals)
+        if (r.character) {
+            from->setText(QString::fromUcs4(&r.character, 1));
             break;
         }
     auto* form = new QFormLayout;

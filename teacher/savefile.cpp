@@ -228,8 +228,9 @@ QString whyNotReplaceable(const QString& path)
     const QString folderName = QFileInfo(file).absolutePath();
     const QByteArray folder = QFile::encodeName(folderName);
     int error = 0;
+    bool folderRefused = false;
     if (::access(folder.constData(), W_OK | X_OK) != 0)
-        error = errno;
+        error = errno, folderRefused = true;
     else if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
         error = errno;
     if (error == 0)
@@ -242,7 +243,7 @@ QString whyNotReplaceable(const QString& path)
         return QStringLiteral("このファイル（%1）は書き換えられません（%2）。").arg(file, systemError(error));
     // A folder that its group may write: the administrator lets a teacher in by the group.
     struct stat st {};
-    if (::stat(folder.constData(), &st) == 0 && (st.st_mode & S_IWGRP) && st.st_gid != 0) {
+    if (folderRefused && ::stat(folder.constData(), &st) == 0 && (st.st_mode & S_IWGRP) && st.st_gid != 0) {
         if (const group* g = ::getgrgid(st.st_gid)) {
             const passwd* me = ::getpwuid(::geteuid());
             const QString group = QString::fromLocal8Bit(g->gr_name);

@@ -189,6 +189,8 @@ def opened(what, phrase, offset):
 
 
 SOLUTIONS = ["食塩水", "砂糖水", "炭酸水", "硫酸銅水溶液", "塩酸", "アンモニア水", "石灰水"]
+SOLUTES = {"塩化ナトリウム": "食塩水", "砂糖": "砂糖水", "二酸化炭素": "炭酸水", "硫酸銅": "硫酸銅水溶液",
+           "塩化水素": "塩酸", "アンモニア": "アンモニア水", "水酸化カルシウム": "石灰水"}
 MARKS = ["times", "white circle", "×", "○", "multiplication"]
 
 
@@ -239,16 +241,28 @@ def pupil():
     said = press("shift+Tab")
     expect(said, "back to the first answer button", "push button")
     refuse(said, "the fourth hint's note heard again on coming back", "開いたヒント")
+    # The fourth hint is always the solute, which names the answer: one wrong answer first, so
+    # that both results are heard.
+    solute = " ".join(first).partition("溶質（状態）：")[2]
+    answer = next((n for k, n in SOLUTES.items() if solute.startswith(k)), None)
+    if answer is None:
+        fail("quiz: the fourth hint did not name a solute (heard: %s)" % " | ".join(first))
+    elif heard(first, answer + " push button"):
+        press("Tab")
     result = None
+    wrong = 0
     for _ in range(len(SOLUTIONS)):
         said = press("Return", settle=1.8)
         refuse(said, "the popup's mark", *MARKS)
         if heard(said, "正解"):
             result = said
             break
+        wrong += 1
         expect(said, "a wrong answer told after the popup closed", "push button", "残念")
         after = said[said.index(next(t for t in said if "push button" in t)):] if said else []
         expect(after, "a wrong answer on the control the focus goes to", "残念")
+    if not wrong:
+        fail("quiz: no wrong answer was given, so 残念 was never checked")
     if result is None:
         fail("quiz: no answer was heard as 正解 (first answer heard: %s)" % " | ".join(first))
     else:

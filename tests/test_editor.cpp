@@ -11,20 +11,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,6 +123,7 @@ private slots:
     void anySavedFileReadsBackEqual();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
+    void refusedCharacterReplacedOrSavedAsUtf8();
     void editSaveReopen();
     void undoAndReset();
     void findingJumpsToItsCell();
@@ -133,6 +139,7 @@ private slots:
     void backupIsACopyAndLeftoversGo();
     void newerShippedTextsOffered();
     void fileNotWritableOpensReadOnly();
+    void groupFolderNamesItsGroup();
     void longTextsAreShownCutAndKeptWhole_data();
     void longTextsAreShownCutAndKeptWhole();
     void fileRunningPastTheReadBoundIsToldSo();
@@ -320,6 +327,51 @@ void TestEditor::refusedBeforeWriting()
 }
 
 // Through the widgets: choose a cell, type into the cell box, save with the menu, open again.
+// The two ways out a refusal offers: replace the character through the file (the dialog starts
+// with it), or save the file as UTF-8, which the pupils' reader reads.
+void TestEditor::refusedCharacterReplacedOrSavedAsUtf8()
+{
+    const QString dir = freshFolder("wayout");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.setCell(3, 5, u"100¥"_s);
+    editor.setCell(4, 5, u"¥だけ"_s);
+    QString offered;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == u"探す文字"_s)
+                offered = edit->text();
+            else
+                edit->setText(u"円"_s);
+        }
+        dialog->accept();
+    });
+    trigger(editor, "replace");
+    QCOMPARE(offered, u"¥"_s);
+    QCOMPARE(editor.cell(3, 5), u"100円"_s);
+    QCOMPARE(editor.cell(4, 5), u"円だけ"_s);
+    QVERIFY(editor.save());
+    QVERIFY(seams.boxes.isEmpty());
+
+    editor.setCell(3, 5, u"100¥ 🧪"_s);
+    QVERIFY(!editor.save());
+    QVERIFY(seams.boxes.front().text.contains(u"UTF-8（BOM 付き）で保存"_s));
+    trigger(editor, "saveUtf8");
+    QCOMPARE(editor.encoding(), Encoding::Utf8);
+    QVERIFY(readAll(file).startsWith("\xEF\xBB\xBF"));
+    data::setDataFolder(dir);
+    data::DataTable pupils;
+    qint16 nrec = 0;
+    QCOMPARE(data::loaddata(pupils, nrec).encoding, Encoding::Utf8);
+    data::setDataFolder({});
+    QCOMPARE(pupils.cell(3, 5), u"100¥ 🧪"_s);
+    QCOMPARE(pupils.cell(4, 5), u"円だけ"_s);
+}
+
 void TestEditor::editSaveReopen()
 {
     const QString dir = freshFolder("edit");
@@ -799,6 +851,39 @@ void TestEditor::fileNotWritableOpensReadOnly()
     }
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readAll(file), before);
+}
+
+// A folder its group may write, as the package sets up /etc/miretona: someone outside the group
+// is told which group to ask for, with the line the administrator types.
+void TestEditor::groupFolderNamesItsGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving the folder to another owner and group needs root");
+    const group* users = ::getgrnam("users");
+    if (!users)
+        QSKIP("no group users to give the folder to");
+    const QString dir = freshFolder("group");
+    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QByteArray folder = QFile::encodeName(dir);
+    // Given back at the end (changing an owner needs no more than the capability kept for it),
+    // so that the next run can clear the folder.
+    const auto giveBack = qScopeGuard([&] {
+        (void)::chown(QFile::encodeName(file).constData(), 0, 0);
+        (void)::chown(folder.constData(), 0, 0);
+    });
+    // Modes first: once another owner has them, only the owner may change them.
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+    QCOMPARE(::chmod(folder.constData(), 02775), 0);
+    QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, users->gr_gid), 0);
+    QCOMPARE(::chown(folder.constData(), 65534, users->gr_gid), 0);
+    meetPermissionsAsATeacher();
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    QVERIFY(editor.isReadOnly());
+    const QString banner = editor.findChild<QLabel*>(QStringLiteral("banner"))->text();
+    QVERIFY2(banner.contains(u"グループ「users」"_s) && banner.contains(u"sudo adduser root users"_s),
+             qPrintable(banner));
 }
 
 // What a pupil might hand in: a heading of thousands of line ends, a 64 KiB unbroken word.
