@@ -5,6 +5,7 @@
 #include "platform/textlocale.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +18,11 @@ int main(int argc, char* argv[])
     watch.opened();
     platform::useUtf8CharacterType();
     form::setUpApplication(app);
+    // The toolkit's painting hands each large fill (the chart's frame, a window's background) to
+    // the global thread pool, which starts a thread per core and keeps each for 30 s: a stack
+    // and a malloc arena apiece, in every pupil's copy on a terminal server. One helper thread
+    // paints these few fills no slower to the eye.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The splash closes before the main window shows; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

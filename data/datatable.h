@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace data {
 
@@ -20,8 +21,20 @@ public:
     [[nodiscard]] const QString& cell(int record, int field) const;
     void setCell(int record, int field, const QString& text);
 
+    DataTable() = default;
+    DataTable(const DataTable& other);
+    DataTable& operator=(const DataTable& other);
+    DataTable(DataTable&&) noexcept = default;
+    DataTable& operator=(DataTable&&) noexcept = default;
+    ~DataTable() = default;
+
 private:
-    std::array<QString, kRecords * kFields> m_cells;
+    using Cells = std::array<QString, kRecords * kFields>;
+    // Made at the first cell written. The main window keeps two tables for each study window
+    // kind from the start, and the off-screen warm-up makes its own on the stack: empty, they
+    // hold no 79 KB of empty texts apiece, which every pupil's copy on a terminal server would
+    // otherwise have written before the main window's first frame.
+    std::unique_ptr<Cells> m_cells;
 };
 
 } // namespace data
