@@ -665,6 +665,9 @@ void Editor::recheckNow()
         QBuffer file(&m_fileBytes);
         file.open(QIODevice::ReadOnly);
         m_fileFindings = checkDevice(file, Measure::Boxes, m_fits.get()).findings;
+        // The cells as written, while the teacher is not yet typing: the first re-check after
+        // an edit then writes only the edited cell.
+        (void)writeRecords(m_table, m_records, m_encoding, m_written.get());
     }
     if (m_undo->isClean() && m_undo->index() == 0) {
         m_findings = m_fileFindings;
