@@ -195,10 +195,12 @@ if not nxt.description.startswith("開いたヒント"):
 record("quiz, first hint", quiz)
 
 press(find(quiz, pyatspi.ROLE_PUSH_BUTTON, "食塩水"))
-popup = wait("no alert for the answer",
-             lambda: window(pyatspi.ROLE_ALERT, "残念") or window(pyatspi.ROLE_ALERT, "正解"), seconds=10)
+# A wrong answer is an alert; a right one (食塩水 drawn, one question in seven) a plain dialog,
+# since a screen reader would announce an alert as a warning.
+popup = wait("no popup for the answer",
+             lambda: window(pyatspi.ROLE_ALERT, "残念") or window(pyatspi.ROLE_DIALOG, "正解"), seconds=10)
 record("feedback popup", popup)
-wait("the popup did not close", lambda: not (window(pyatspi.ROLE_ALERT, "残念") or window(pyatspi.ROLE_ALERT, "正解")))
+wait("the popup did not close", lambda: not (window(pyatspi.ROLE_ALERT, "残念") or window(pyatspi.ROLE_DIALOG, "正解")))
 press(find(quiz, pyatspi.ROLE_PUSH_BUTTON, "戻る"))
 wait("the quiz did not close", lambda: not window(pyatspi.ROLE_DIALOG, "４ヒントクイズ"))
 
