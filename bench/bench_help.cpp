@@ -81,6 +81,9 @@ void openPage(benchmark::State& state, const QString& chm)
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             state.SkipWithError("the help window never showed");
+        // The page is set just after the window's first paint.
+        if (!QTest::qWaitFor([window] { return !window->firstPagePending(); }, 60000))
+            state.SkipWithError("the help window's page was never set");
         window->browser()->document()->size();
         const QImage painted = window->browser()->viewport()->grab().toImage();
         benchmark::DoNotOptimize(painted.constBits());

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace teacher {
 namespace {
@@ -189,6 +190,32 @@ Fit BoxMeter::measure(const Box& box, const QString& text)
         if (part.size() == text.size())
             return Fit::Whole;
     }
+}
+
+std::optional<Fit> FitMemo::known(const Box& box, const QString& text)
+{
+    Key key{box.window, box.control, text};
+    if (const auto now = m_now.constFind(key); now != m_now.cend())
+        return *now;
+    const auto last = m_last.constFind(key);
+    if (last == m_last.cend())
+        return std::nullopt;
+    const Fit fit = *last;
+    m_now.insert(std::move(key), fit);
+    return fit;
+}
+
+void FitMemo::keep(const Box& box, const QString& text, Fit fit)
+{
+    m_now.insert({box.window, box.control, text}, fit);
+}
+void FitMemo::endCheck() { m_last = std::exchange(m_now, {}); }
+
+size_t qHash(const FitMemo::Key& key, size_t seed) noexcept
+{
+    // The names are the boxes' own static strings, so their addresses tell boxes apart.
+    return qHashMulti(seed, static_cast<const void*>(key.window), static_cast<const void*>(key.control),
+                      key.text);
 }
 
 } // namespace teacher

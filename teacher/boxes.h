@@ -2,9 +2,11 @@
 
 #include "form/form.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace teacher {
@@ -49,5 +51,30 @@ private:
     std::unique_ptr<Impl> m_impl;
     qint64 m_laidOut = 0;
 };
+
+// Fits found by one check, kept for the next: the editor checks again after every edit, and a
+// fit depends only on the box and the text, so only a text that changed is measured again.
+class FitMemo {
+public:
+    // The fit of text in box as found before, if it was; it is kept for the next check too.
+    [[nodiscard]] std::optional<Fit> known(const Box& box, const QString& text);
+    // What measuring found.
+    void keep(const Box& box, const QString& text, Fit fit);
+    // A check is over: forget the texts it did not ask about.
+    void endCheck();
+
+    struct Key {
+        const char* window;
+        const char* control;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+
+private:
+    QHash<Key, Fit> m_last;
+    QHash<Key, Fit> m_now;
+};
+
+size_t qHash(const FitMemo::Key& key, size_t seed = 0) noexcept;
 
 } // namespace teacher

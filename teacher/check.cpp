@@ -231,9 +231,9 @@ bool looksLikeEucJp(QByteArrayView bytes)
 
 class Checker {
 public:
-    Checker(CheckResult& r, Measure measure)
-        : m_r(r), m_measure(measure), m_lines(r.bytes, r.report.encoding, r.byteOrderMark ? 3 : 0),
-          m_table(*r.table)
+    Checker(CheckResult& r, Measure measure, FitMemo* memo)
+        : m_r(r), m_measure(measure), m_memo(memo),
+          m_lines(r.bytes, r.report.encoding, r.byteOrderMark ? 3 : 0), m_table(*r.table)
     {
     }
 
@@ -656,7 +656,19 @@ private:
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
-        BoxMeter meter;
+        // Built only when a text is not in the memo: building the boxes costs too.
+        std::optional<BoxMeter> meter;
+        const auto fitOf = [&](const Box& box, const QString& text) {
+            if (m_memo)
+                if (const std::optional<Fit> known = m_memo->known(box, text))
+                    return *known;
+            if (!meter)
+                meter.emplace();
+            const Fit fit = meter->measure(box, text);
+            if (m_memo)
+                m_memo->keep(box, text, fit);
+            return fit;
+        };
         const int complete = std::min(data::kLastSolutionRecord, m_r.completeRecords());
         for (int r = data::kHeadingRecord; r <= complete; ++r) {
             for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
@@ -667,7 +679,7 @@ private:
                 Severity worst = Severity::Information;
                 bool onlyLineBreaks = true;
                 for (const Box& box : boxesFor(r, f)) {
-                    const Fit fit = meter.measure(box, text);
+                    const Fit fit = fitOf(box, text);
                     if (fit == Fit::Whole)
                         continue;
                     QString where = QString::fromUtf8(box.where);
@@ -691,6 +703,8 @@ private:
                                   .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
             }
         }
+        if (m_memo)
+            m_memo->endCheck();
     }
 
     void hints()
@@ -729,6 +743,7 @@ private:
 
     CheckResult& m_r;
     Measure m_measure;
+    FitMemo* m_memo;
     Lines m_lines;
     const data::DataTable& m_table;
     bool m_foreign = false;
@@ -736,7 +751,7 @@ private:
 
 } // namespace
 
-CheckResult checkDevice(QIODevice& device, Measure measure)
+CheckResult checkDevice(QIODevice& device, Measure measure, FitMemo* memo)
 {
     CheckResult r;
     r.opened = true;
@@ -746,7 +761,7 @@ CheckResult checkDevice(QIODevice& device, Measure measure)
     if (device.seek(start))
         r.bytes = device.read(r.report.byteOffset);
     r.byteOrderMark = r.report.encoding == data::Encoding::Utf8 && r.bytes.startsWith("\xEF\xBB\xBF");
-    Checker(r, measure).run();
+    Checker(r, measure, memo).run();
     std::stable_sort(r.findings.begin(), r.findings.end(), [](const Finding& a, const Finding& b) {
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
     });

@@ -16,6 +16,8 @@ class QIODevice;
 
 namespace teacher {
 
+class FitMemo;
+
 // The name a solution record must hold (data/study.h); empty for any other record.
 [[nodiscard]] QString expectedName(int record);
 
@@ -43,7 +45,9 @@ enum class Measure { Boxes, Skip };
 // Reads the data file at path with the program's reader and checks it.
 [[nodiscard]] CheckResult checkFile(const QString& path, Measure measure = Measure::Boxes);
 // The same for data already open (the editor's unsaved contents); the device must be seekable.
-[[nodiscard]] CheckResult checkDevice(QIODevice& device, Measure measure = Measure::Boxes);
+// memo, if given, keeps the fits from one check to the next; the findings are the same.
+[[nodiscard]] CheckResult checkDevice(QIODevice& device, Measure measure = Measure::Boxes,
+                                      FitMemo* memo = nullptr);
 
 // "記録3（砂糖水）の項目5「におい」": a cell as a teacher finds it.
 [[nodiscard]] QString cellName(const data::DataTable& table, int record, int field);

@@ -1,5 +1,6 @@
 #include "editor.h"
 
+#include "boxes.h"
 #include "check.h"
 #include "writer.h"
 
@@ -196,6 +197,8 @@ Editor::Editor(QWidget* parent)
       m_cellName(new QLabel), m_cellBox(new QPlainTextEdit), m_undo(new QUndoStack(this)),
       m_recheck(new QTimer(this))
 {
+    m_fits = std::make_unique<FitMemo>();
+    m_written = std::make_unique<WriteMemo>();
     setObjectName(QStringLiteral("miretonaData"));
     // Fits a 1024 x 768 screen with the desktop's panel; the grid scrolls sideways.
     resize(1000, 680);
@@ -661,14 +664,14 @@ void Editor::recheckNow()
         m_measurePending = false;
         QBuffer file(&m_fileBytes);
         file.open(QIODevice::ReadOnly);
-        m_fileFindings = checkDevice(file).findings;
+        m_fileFindings = checkDevice(file, Measure::Boxes, m_fits.get()).findings;
     }
     if (m_undo->isClean() && m_undo->index() == 0) {
         m_findings = m_fileFindings;
         showFindings();
         return;
     }
-    const Written w = writeRecords(m_table, m_records, m_encoding);
+    const Written w = writeRecords(m_table, m_records, m_encoding, m_written.get());
     std::vector<Finding> found;
     for (const Finding& f : m_fileFindings)
         if (aboutTheFile(f.kind))
@@ -680,7 +683,7 @@ void Editor::recheckNow()
         QByteArray bytes = w.bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        for (const Finding& f : checkDevice(buffer).findings)
+        for (const Finding& f : checkDevice(buffer, Measure::Boxes, m_fits.get()).findings)
             if (!aboutTheFile(f.kind) || f.kind == FindingKind::StoppedEarly)
                 found.push_back(f);
     }

@@ -29,6 +29,9 @@ struct CheckResult;
 // the check's findings beside it, and a box for the chosen cell's whole text. Saving writes a
 // whole new file beside the old one and renames it over, keeping a backup; a file this user
 // may not replace opens read-only and says how to get the rights.
+class FitMemo;
+struct WrittenCell;
+
 class Editor : public QMainWindow {
     Q_OBJECT
 public:
@@ -132,8 +135,12 @@ private:
     QByteArray m_fileBytes;              // what the reader took from the file, for the deferred check
     bool m_measurePending = false;       // the file's texts not yet measured against the windows' boxes
     std::vector<Finding> m_fileFindings; // of the file as last read
-    std::vector<Finding> m_findings;     // shown
-    int m_record = 0, m_field = 0;       // the cell in the cell box
+    // The texts' fits in the boxes from the check before, so that a re-check after an edit
+    // measures only what the edit changed.
+    std::unique_ptr<FitMemo> m_fits;
+    std::unique_ptr<std::vector<WrittenCell>> m_written; // the same for writing the cells
+    std::vector<Finding> m_findings;                     // shown
+    int m_record = 0, m_field = 0;                       // the cell in the cell box
     bool m_filling = false;
     std::vector<std::pair<int, int>> m_marked; // grid row and column of each mark; row -1: a heading
 

@@ -110,35 +110,62 @@ QString asRead(const QString& text, data::Encoding encoding)
     return out;
 }
 
-Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding)
+namespace {
+
+WrittenCell writeCell(const QString& text, data::Encoding encoding)
+{
+    WrittenCell c;
+    c.text = text;
+    c.encoding = encoding;
+    const QByteArray bytes = encode(text, encoding, c.bad);
+    if (c.bad)
+        return c;
+    // Every byte between two quotes is the field's; a quote inside is written twice, as the
+    // reader and spreadsheet programs take it.
+    c.field = '"' + QByteArray(bytes).replace('"', "\"\"") + '"';
+    // What the program will read back must be the cell itself, look-alikes apart.
+    c.readsBack = data::decodeText(bytes, encoding) == asRead(text, encoding);
+    return c;
+}
+
+} // namespace
+
+Written writeRecords(const data::DataTable& table, int records, data::Encoding encoding, WriteMemo* memo)
 {
     Written w;
     if (encoding == data::Encoding::Utf8)
         w.bytes = "\xEF\xBB\xBF";
+    if (memo)
+        memo->resize(std::size_t(data::DataTable::kRecords) * data::kFieldsPerRecord);
     for (int r = 1; r <= records; ++r) {
         for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
             const QString& text = table.cell(r, f);
-            char32_t bad = 0;
-            const QByteArray bytes = encode(text, encoding, bad);
-            if (bad) {
+            WrittenCell fresh;
+            const WrittenCell* c = &fresh;
+            if (memo) {
+                WrittenCell& kept = (*memo)[std::size_t(r - 1) * data::kFieldsPerRecord + std::size_t(f - 1)];
+                if (kept.encoding != encoding || kept.text != text || (kept.field.isEmpty() && !kept.bad))
+                    kept = writeCell(text, encoding);
+                c = &kept;
+            } else {
+                fresh = writeCell(text, encoding);
+            }
+            if (c->bad) {
                 w.refusals.push_back(
-                    {r, f, bad,
+                    {r, f, c->bad,
                      encoding == data::Encoding::Utf8
                          ? QStringLiteral("%1の%2は UTF-8 では書けません（文字の半分だけが残っています）。"
                                           "消すか、ほかの文字に置き換えてください。")
-                               .arg(cellName(table, r, f), describe(bad))
+                               .arg(cellName(table, r, f), describe(c->bad))
                          : QStringLiteral(
                                "%1の%2は Shift_JIS では書けません。「編集」の「置換」でファイル全体の"
                                "%2をほかの文字に置き換えるか、「ファイル」の「UTF-8（BOM 付き）で保存」"
                                "で保存してください（プログラムは UTF-8 のファイルも読めます）。")
-                               .arg(cellName(table, r, f), describe(bad))});
+                               .arg(cellName(table, r, f), describe(c->bad))});
                 continue;
             }
-            // Every byte between two quotes is the field's; a quote inside is written twice, as
-            // the reader and spreadsheet programs take it.
-            w.bytes += '"' + QByteArray(bytes).replace('"', "\"\"") + '"';
-            // What the program will read back must be the cell itself, look-alikes apart.
-            if (data::decodeText(bytes, encoding) != asRead(text, encoding)) {
+            w.bytes += c->field;
+            if (!c->readsBack) {
                 w.refusals.push_back(
                     {r, f, 0,
                      QStringLiteral("%1には、このファイルに書くと別の文字として読まれる文字があります。")

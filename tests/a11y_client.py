@@ -196,8 +196,8 @@ if not nxt.description.startswith("開いたヒント"):
 record("quiz, first hint", quiz)
 
 press(find(quiz, pyatspi.ROLE_PUSH_BUTTON, "食塩水"))
-# The question is drawn at random: 食塩水 may be right, and a right answer's popup is a dialog,
-# not a warning.
+# A wrong answer is an alert; a right one (食塩水 drawn, one question in seven) a plain dialog,
+# since a screen reader would announce an alert as a warning.
 popup = wait("no popup for the answer",
              lambda: window(pyatspi.ROLE_ALERT, "残念") or window(pyatspi.ROLE_DIALOG, "正解"), seconds=10)
 record("feedback popup", popup)

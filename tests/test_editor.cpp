@@ -34,6 +34,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +127,7 @@ private slots:
     void refusedCharacterReplacedOrSavedAsUtf8();
     void editSaveReopen();
     void undoAndReset();
+    void recheckAfterEditsFindsWhatAFreshCheckFinds();
     void findingJumpsToItsCell();
     void recordsAndCellsRearranged();
     void undoFromTheCellBox();
@@ -447,6 +449,51 @@ void TestEditor::undoAndReset()
     QCOMPARE(gridCell(editor, 5, 3)->text(), u"青色透明"_s);
     trigger(editor, "undo");
     QCOMPARE(editor.cell(5, 3), u"赤色"_s);
+}
+
+// The re-check after an edit measures and encodes again only the cells that changed; what it
+// finds is what a check of the whole contents from nothing finds.
+void TestEditor::recheckAfterEditsFindsWhatAFreshCheckFinds()
+{
+    const QString file = freshFolder("recheck") + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    editor.recheckNow();
+    const QString longText = QString(3000, u'あ');
+    const auto edit = [&](int record, int field, const QString& text) {
+        editor.setCell(record, field, text);
+        editor.recheckNow();
+    };
+    edit(3, 5, longText);                      // too long for its boxes
+    edit(1, 2, u"溶けて\r\nいるもの"_s);       // a line break in a one-line heading
+    edit(4, 6, editor.cell(4, 2) + u"です"_s); // gives the answer away
+    edit(5, 7, u"🧪"_s);                     // not in Shift_JIS: nothing is written
+    edit(5, 7, u"とうめい"_s);
+    edit(3, 5, longText + u"い"_s);
+    edit(6, 3, longText);
+    edit(6, 3, u"白色"_s);
+    trigger(editor, "undo");
+    editor.recheckNow();
+    edit(2, 4, QString(40000, u'x'));
+    edit(4, 5, u"水にとけて見えなくなる"_s);
+    edit(4, 5, editor.cell(4, 5) + longText); // the same start, no longer fitting
+    const std::vector<teacher::Finding> found = editor.findings();
+    QVERIFY(std::any_of(found.begin(), found.end(),
+                        [](const teacher::Finding& f) { return f.kind == teacher::FindingKind::TooLong; }));
+
+    // The same contents saved and opened in a new editor: checked once, from nothing.
+    QVERIFY(editor.save());
+    teacher::Editor fresh;
+    QVERIFY(fresh.openFile(file));
+    fresh.recheckNow();
+    const auto tuple = [](const teacher::Finding& f) {
+        return std::tuple(int(f.severity), int(f.kind), f.line, f.column, f.record, f.field, f.message);
+    };
+    QCOMPARE(fresh.findings().size(), found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        QVERIFY2(tuple(fresh.findings()[i]) == tuple(found[i]), qPrintable(found[i].message));
 }
 
 // A finding chosen in the list puts the grid on its cell, and the cell is marked.

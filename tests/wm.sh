@@ -85,9 +85,12 @@ centred() { # what "x y w h" "x y w h" of what
   [ ${dx#-} -le $((2 * tolerance)) ] && [ ${dy#-} -le $((2 * tolerance)) ] ||
     bad "$what is off the centre of $of by $dx/2, $dy/2 px"
 }
-skips_taskbar() { # id what
-  states "$1" | grep -q _NET_WM_STATE_SKIP_TASKBAR || bad "$2 is in the taskbar"
-  states "$1" | grep -q _NET_WM_STATE_SKIP_PAGER || bad "$2 is in the pager"
+skips_taskbar() { # id what [states already read]
+  # One reading for both: the splash lives half a second, and on a busy machine a second
+  # reading could find it gone.
+  local s=${3-$(states "$1")}
+  grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$s" || bad "$2 is in the taskbar"
+  grep -q _NET_WM_STATE_SKIP_PAGER <<<"$s" || bad "$2 is in the pager"
 }
 settle() { sleep 0.3; } # the placement puts windows right within a moment of their mapping
 tw() { echo $((($1 + 7) / 15)); } # twips to pixels
@@ -143,14 +146,16 @@ probe() {
   "$prefix/bin/miretona" 2>"$work/$wm.err" &
   local app=$!
   pids+=($app)
-  local main practice quiz box popup second about splash area mainframe
+  local main practice quiz box popup second about splash area mainframe splashstates splashframe
   area=$(workarea)
-  # The splash shows for half a second.
+  # The splash shows for half a second: its states and frame are read at once, then judged.
   splash=$(sized "$(tw 3735)" "$(tw 1455)") || bad "no splash"
   if [ -n "$splash" ]; then
     sleep 0.1
-    centred "splash" "$(frame "$splash")" "$area" "screen"
-    skips_taskbar "$splash" "the splash"
+    splashstates=$(states "$splash")
+    splashframe=$(frame "$splash")
+    centred "splash" "$splashframe" "$area" "screen"
+    skips_taskbar "$splash" "the splash" "$splashstates"
   fi
   main=$(window "ミレトナ") || { bad "the main window did not appear"; return; }
   settle
