@@ -17,6 +17,9 @@ namespace {
 
 int rowCountOf(const ChartGrid& g) { return static_cast<int>(g.rowEdges.size()) - 2; }
 int columnCountOf(const ChartGrid& g) { return static_cast<int>(g.columnEdges.size()) - 2; }
+// The table a reader walks has the solutions' names as its first column: a reader reads a row
+// by its cells, never by its header, so the name is heard whenever the row changes.
+int tableColumnsOf(const ChartGrid& g) { return columnCountOf(g) + 1; }
 
 const ChartCell* chartCellAt(int row, int column)
 {
@@ -48,14 +51,15 @@ bool isChartFrame(const QObject* o)
 
 class ChartTable;
 
-// The cell the keyboard is on, kept on the frame: rows 1 to 7, columns 1 to 9 of the grid.
+// The cell the keyboard is on, kept on the frame: rows 1 to 7, columns 0 (the names) to 9 of
+// the grid; it starts on the first row's name.
 struct Place {
-    int row = 1, column = 1;
+    int row = 1, column = 0;
 };
 Place placeOf(const QWidget* frame)
 {
-    return {frame->property("chartRow").toInt() > 0 ? frame->property("chartRow").toInt() : 1,
-            frame->property("chartColumn").toInt() > 0 ? frame->property("chartColumn").toInt() : 1};
+    const QVariant row = frame->property("chartRow"), column = frame->property("chartColumn");
+    return {row.isValid() ? row.toInt() : 1, column.isValid() ? column.toInt() : 0};
 }
 bool isCurrent(const QWidget* frame, const ChartCell& c)
 {
@@ -107,16 +111,16 @@ public:
     }
     QAccessible::Role role() const override
     {
-        if (m_cell.first == 0)
-            return QAccessible::ColumnHeader;
-        return m_cell.column == 0 ? QAccessible::RowHeader : QAccessible::Cell;
+        // A name is a cell of its row (and its row's header): a reader reads a new row by its
+        // cells only, and speaks a cell it takes for a row header alone, without the row.
+        return m_cell.first == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
     }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         s.readOnly = true;
         // The frame takes the focus; the cell the arrow keys are on is the focused one.
-        s.focusable = m_cell.first > 0 && m_cell.column > 0;
+        s.focusable = m_cell.first > 0;
         s.focused = m_frame && s.focusable && isCurrent(m_frame, m_cell);
         s.invisible = !m_frame || !m_frame->isVisible();
         return s;
@@ -153,12 +157,12 @@ public:
         return {};
     }
 
-    // Header cells are not cells of the solutions by properties: a column header stands in row -1,
-    // a row header in column -1.
+    // The column headers stand above the table, in row -1; the solutions' names are its
+    // column 0, each the header of its own row (as a table's row header cell is).
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override;
-    int columnIndex() const override { return m_cell.column - 1; }
+    int columnIndex() const override { return m_cell.column; }
     int rowIndex() const override { return m_cell.first - 1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return m_cell.last - m_cell.first + 1; }
@@ -241,17 +245,16 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        if (row < 0 || row >= rowCountOf(chartGrid()) || column < 0 || column >= columnCountOf(chartGrid()))
+        if (row < 0 || row >= rowCountOf(chartGrid()) || column < 0 || column >= tableColumnsOf(chartGrid()))
             return nullptr;
-        return cellFor(chartCellAt(row + 1, column + 1));
+        return cellFor(chartCellAt(row + 1, column));
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override
     {
-        QAccessibleInterface* h = column >= 0 && column < columnCountOf(chartGrid())
-                                      ? cellFor(chartCellAt(0, column + 1))
-                                      : nullptr;
+        QAccessibleInterface* h =
+            column >= 0 && column < tableColumnsOf(chartGrid()) ? cellFor(chartCellAt(0, column)) : nullptr;
         return h ? h->text(QAccessible::Name) : QString();
     }
     QString rowDescription(int row) const override
@@ -262,7 +265,7 @@ public:
     }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return columnCountOf(chartGrid()); }
+    int columnCount() const override { return tableColumnsOf(chartGrid()); }
     int rowCount() const override { return rowCountOf(chartGrid()); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
@@ -318,14 +321,17 @@ QList<QAccessibleInterface*> ChartCellAccess::columnHeaderCells() const
 {
     if (m_cell.first == 0 || !m_frame)
         return {};
-    return {tableOf(m_frame)->cellFor(chartCellAt(0, m_cell.column))};
+    // The names' column has no heading of its own (the corner is blank).
+    QAccessibleInterface* h = tableOf(m_frame)->cellFor(chartCellAt(0, m_cell.column));
+    return h ? QList<QAccessibleInterface*>{h} : QList<QAccessibleInterface*>{};
 }
 
 QList<QAccessibleInterface*> ChartCellAccess::rowHeaderCells() const
 {
-    if (m_cell.column == 0 || !m_frame)
+    if (m_cell.first == 0 || !m_frame)
         return {};
-    return {tableOf(m_frame)->cellFor(chartCellAt(m_cell.first, 0))};
+    QAccessibleInterface* h = tableOf(m_frame)->cellFor(chartCellAt(m_cell.first, 0));
+    return h ? QList<QAccessibleInterface*>{h} : QList<QAccessibleInterface*>{};
 }
 
 // The keyboard's walk over the chart: the frame is one Tab stop, the arrow keys go cell by
@@ -381,7 +387,7 @@ private:
         const bool ctrl = e->modifiers() & Qt::ControlModifier;
         switch (e->key()) {
         case Qt::Key_Left:
-            p.column = std::max(1, p.column - 1);
+            p.column = std::max(0, p.column - 1);
             break;
         case Qt::Key_Right:
             p.column = std::min(columns, p.column + 1);
@@ -395,7 +401,7 @@ private:
                 p.row = here->last + 1;
             break;
         case Qt::Key_Home:
-            p.column = 1;
+            p.column = 0;
             if (ctrl)
                 p.row = 1;
             break;
@@ -431,7 +437,7 @@ private:
             return;
         auto* table = QAccessible::queryAccessibleInterface(m_frame);
         auto* tableIface = table ? table->tableInterface() : nullptr;
-        QAccessibleInterface* iface = tableIface ? tableIface->cellAt(p.row - 1, p.column - 1) : nullptr;
+        QAccessibleInterface* iface = tableIface ? tableIface->cellAt(p.row - 1, p.column) : nullptr;
         if (!iface)
             return;
         QAccessibleEvent focus(iface, QAccessible::Focus);

@@ -144,17 +144,18 @@ only_windows_on_screen()
 step("the chart as a table")
 chart = wait("the chart is not a table", lambda: find(main, pyatspi.ROLE_TABLE))
 table = chart.queryTable()
-if (table.nRows, table.nColumns) != (7, 9):
+# The solutions' names are the first column, so that a row read cell by cell names its solution.
+if (table.nRows, table.nColumns) != (7, 10):
     fail("the chart has %d rows and %d columns" % (table.nRows, table.nColumns))
-if table.getAccessibleAt(0, 0).name != "塩化ナトリウム（固体）":
-    fail("the first cell reads " + table.getAccessibleAt(0, 0).name)
-if table.getColumnHeader(0).name != "溶質（状態）" or table.getRowHeader(3).name != "硫酸銅水溶液":
-    fail("the headers read %s, %s" % (table.getColumnHeader(0).name, table.getRowHeader(3).name))
-top, bottom = table.getAccessibleAt(0, 1), table.getAccessibleAt(2, 1)
+if table.getAccessibleAt(0, 0).name != "食塩水" or table.getAccessibleAt(0, 1).name != "塩化ナトリウム（固体）":
+    fail("the first row begins " + table.getAccessibleAt(0, 0).name + " / " + table.getAccessibleAt(0, 1).name)
+if table.getColumnHeader(1).name != "溶質（状態）" or table.getRowHeader(3).name != "硫酸銅水溶液":
+    fail("the headers read %s, %s" % (table.getColumnHeader(1).name, table.getRowHeader(3).name))
+top, bottom = table.getAccessibleAt(0, 2), table.getAccessibleAt(2, 2)
 if top.name != "無色透明" or bottom.name != "無色透明" or top.getIndexInParent() != bottom.getIndexInParent():
     fail("the merged colour cell reads %s and %s" % (top.name, bottom.name))
-if table.getRowExtentAt(0, 1) != 3 or table.getRowExtentAt(5, 3) != 2:
-    fail("merged cells span %d and %d rows" % (table.getRowExtentAt(0, 1), table.getRowExtentAt(5, 3)))
+if table.getRowExtentAt(0, 2) != 3 or table.getRowExtentAt(5, 4) != 2:
+    fail("merged cells span %d and %d rows" % (table.getRowExtentAt(0, 2), table.getRowExtentAt(5, 4)))
 cells = children(chart)
 reading = [c.name for c in cells[:12]]
 if reading[:10] != ["溶質（状態）", "色", "におい", "性質", "リトマス紙", "BTB溶液", "加熱してかわかす", "炎色反応",

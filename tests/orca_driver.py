@@ -203,15 +203,19 @@ def pupil():
     section("chart: one Tab stop, walked cell by cell")
     expect(press("Tab"), "Tab to the quiz button", "４ヒントクイズ")
     expect(press("Tab"), "Tab to the chart", "水溶液の性質の表")
-    row = press("Right")
-    expect(row, "Right into the first row", "無色透明")
+    # The walk starts on the first row's name.
+    expect(press("Right"), "Right into the first row", "塩化ナトリウム（固体）")
+    expect(press("Right"), "Right to the colour column", "色", "無色透明")
     expect(press("Right"), "Right to the smell column", "におい", "なし")
-    # におい's なし spans the first four rows: Down passes it once, to 塩酸's row.
-    expect(press("Down"), "Down past a merged cell", "塩化水素（気体）")
-    expect(press("Down"), "Down to the last row", "水酸化カルシウム（固体）")
-    expect(press("Home"), "Home of the row", "溶質（状態）", "水酸化カルシウム（固体）")
-    expect(press("End"), "End of the row", "その他の性質", "二酸化炭素を通すと")
-    expect(press("ctrl+Home"), "Ctrl+Home to the first cell", "塩化ナトリウム（固体）")
+    # におい's なし spans the first four rows: Down passes it once, to 塩酸's row. A new row is
+    # read cell by cell, its solution's name first.
+    expect(press("Down"), "Down past a merged cell, naming the solution", "塩　酸", "塩化水素（気体）")
+    expect(press("Down"), "Down to the last row, naming the solution", "石灰水", "水酸化カルシウム（固体）")
+    expect(press("Home"), "Home of the row: its solution", "石灰水")
+    expect(press("Up"), "Up the names' column, reading the row", "アンモニア水", "アンモニア（気体）")
+    expect(press("Right"), "Right from the name to the solute", "溶質（状態）", "アンモニア（気体）")
+    expect(press("End"), "End of the row", "その他の性質")
+    expect(press("ctrl+Home"), "Ctrl+Home to the first cell", "食塩水", "塩化ナトリウム（固体）")
     expect(press("Tab"), "one Tab leaves the chart", "暗記練習")
 
     section("quiz: one question by ear")

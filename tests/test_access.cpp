@@ -471,8 +471,9 @@ void AccessTest::anOpenedHintIsNamedByItsHeadingAndTold()
                 .startsWith("開いたヒント　"));
 }
 
-// The chart as a screen reader reads it: one table of seven rows and nine columns, headed by
-// the properties and the solutions, in reading order, with nothing but its cells in it.
+// The chart as a screen reader reads it: one table of seven rows and ten columns, the first
+// the solutions' names heading their rows (so a row read cell by cell names its solution),
+// headed by the properties, in reading order, with nothing but its cells in it.
 void AccessTest::theChartIsOneTable()
 {
     const auto w = open(QStringLiteral("zodezazazeve"), {});
@@ -484,16 +485,24 @@ void AccessTest::theChartIsOneTable()
     QAccessibleTableInterface* table = chart->tableInterface();
     QVERIFY(table);
     QCOMPARE(table->rowCount(), 7);
-    QCOMPARE(table->columnCount(), 9);
+    QCOMPARE(table->columnCount(), 10);
 
-    QAccessibleInterface* first = table->cellAt(0, 0);
+    QAccessibleInterface* name = table->cellAt(4, 0);
+    QVERIFY(name && name->tableCellInterface());
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("塩　酸"));
+    QCOMPARE(name->role(), QAccessible::Cell); // a cell of the row, so read with the row
+    QCOMPARE(name->tableCellInterface()->rowHeaderCells().value(0), name);
+    QVERIFY(name->tableCellInterface()->columnHeaderCells().isEmpty()); // the corner is blank
+    QVERIFY(name->state().focusable);
+
+    QAccessibleInterface* first = table->cellAt(0, 1);
     QVERIFY(first && first->tableCellInterface());
     QCOMPARE(first->text(QAccessible::Name), QStringLiteral("塩化ナトリウム（固体）"));
     QCOMPARE(first->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
              QStringLiteral("溶質（状態）"));
     QCOMPARE(first->tableCellInterface()->rowHeaderCells().value(0)->text(QAccessible::Name),
              QStringLiteral("食塩水"));
-    QCOMPARE(table->columnDescription(6), QStringLiteral("加熱してかわかす"));
+    QCOMPARE(table->columnDescription(7), QStringLiteral("加熱してかわかす"));
     QCOMPARE(table->rowDescription(4), QStringLiteral("塩　酸"));
 
     // Merged cells answer for each cell they span, labels and boxes alike.
@@ -501,9 +510,9 @@ void AccessTest::theChartIsOneTable()
         int row, lastRow, column;
         const char* text;
     };
-    for (const Merged& m : {Merged{0, 2, 1, "無色透明"}, Merged{5, 6, 3, "アルカリ性"},
-                            Merged{4, 5, 2, "鼻をさすようなにおい（刺激臭）"},
-                            Merged{4, 5, 6, "何も残らない。"}, Merged{1, 2, 7, "変化なし"}}) {
+    for (const Merged& m : {Merged{0, 2, 2, "無色透明"}, Merged{5, 6, 4, "アルカリ性"},
+                            Merged{4, 5, 3, "鼻をさすようなにおい（刺激臭）"},
+                            Merged{4, 5, 7, "何も残らない。"}, Merged{1, 2, 8, "変化なし"}}) {
         QAccessibleInterface* top = table->cellAt(m.row, m.column);
         QVERIFY(top);
         QCOMPARE(table->cellAt(m.lastRow, m.column), top);
@@ -516,7 +525,7 @@ void AccessTest::theChartIsOneTable()
     // A box is its cell: the focus on it lands in the table.
     QAccessibleInterface* box =
         QAccessible::queryAccessibleInterface(w->findChild<QWidget*>(QStringLiteral("Text1")));
-    QCOMPARE(box, table->cellAt(4, 2));
+    QCOMPARE(box, table->cellAt(4, 3));
     QCOMPARE(box->parent(), chart);
     QVERIFY(box->state().focusable);
 
@@ -534,7 +543,7 @@ void AccessTest::theChartIsOneTable()
     QCOMPARE(read.size(),
              9 + 7 + 40); // headers, solutions, and the cells once each however many rows they span
     for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 9; ++c) {
+        for (int c = 0; c < 10; ++c) {
             QAccessibleInterface* cell = table->cellAt(r, c);
             QVERIFY(cell);
             const QAccessibleTableCellInterface* ci = cell->tableCellInterface();

@@ -355,17 +355,20 @@ void ChartTest::arrowKeysWalkTheCells_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
-    QTest::newRow("starts at the first cell") << QList<int>{} << 1 << 1;
-    QTest::newRow("right") << QList<int>{Qt::Key_Right, none} << 1 << 2;
-    QTest::newRow("left stops at the edge") << QList<int>{Qt::Key_Left, none} << 1 << 1;
+    // Column 0 is the solution's name, the first cell of each row.
+    QTest::newRow("starts at the first name") << QList<int>{} << 1 << 0;
+    QTest::newRow("right") << QList<int>{Qt::Key_Right, none} << 1 << 1;
+    QTest::newRow("left stops at the edge") << QList<int>{Qt::Key_Left, none} << 1 << 0;
+    QTest::newRow("down the names") << QList<int>{Qt::Key_Down, none, Qt::Key_Down, none} << 3 << 0;
     QTest::newRow("down past the merged colour cell")
-        << QList<int>{Qt::Key_Right, none, Qt::Key_Down, none} << 4 << 2;
+        << QList<int>{Qt::Key_Right, none, Qt::Key_Right, none, Qt::Key_Down, none} << 4 << 2;
     QTest::newRow("up onto the merged cell")
-        << QList<int>{Qt::Key_Right, none, Qt::Key_Down, none, Qt::Key_Up, none} << 3 << 2;
+        << QList<int>{Qt::Key_Right, none, Qt::Key_Right, none, Qt::Key_Down, none, Qt::Key_Up, none} << 3
+        << 2;
     QTest::newRow("end of the row") << QList<int>{Qt::Key_End, none} << 1 << 9;
-    QTest::newRow("home of the row") << QList<int>{Qt::Key_End, none, Qt::Key_Home, none} << 1 << 1;
+    QTest::newRow("home of the row: the name") << QList<int>{Qt::Key_End, none, Qt::Key_Home, none} << 1 << 0;
     QTest::newRow("ctrl+end: the last cell") << QList<int>{Qt::Key_End, ctrl} << 7 << 9;
-    QTest::newRow("ctrl+home: the first") << QList<int>{Qt::Key_End, ctrl, Qt::Key_Home, ctrl} << 1 << 1;
+    QTest::newRow("ctrl+home: the first") << QList<int>{Qt::Key_End, ctrl, Qt::Key_Home, ctrl} << 1 << 0;
     QTest::newRow("down stops at the last row")
         << QList<int>{Qt::Key_End, ctrl, Qt::Key_Down, none} << 7 << 9;
 }
