@@ -155,6 +155,9 @@ void HelpWindow::showFile(const HelpFile* help, const QString& fileName, const Q
 void HelpWindow::waitForFirstPaint(const QUrl& page)
 {
     m_firstPage = page;
+    // Its entry is marked now, while the window is not yet shown: marked later, a screen
+    // reader would hear the contents' new current entry instead of the page that has the focus.
+    markContents(page);
     m_browser->viewport()->installEventFilter(this);
 }
 
@@ -219,6 +222,11 @@ void HelpWindow::markCurrent(const QUrl& url)
     const QString title = m_browser->documentTitle();
     m_browser->setAccessibleName(title.isEmpty() ? QStringLiteral("ページ")
                                                  : QStringLiteral("ページ　%1").arg(title));
+    markContents(url);
+}
+
+void HelpWindow::markContents(const QUrl& url)
+{
     const QUrl page = withoutFragment(url);
     for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
         if (withoutFragment((*it)->data(0, kTopicRole).toUrl()) == page) {

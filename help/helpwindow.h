@@ -52,6 +52,7 @@ private:
     void fillKeywords();
     void openTopic(const QUrl& url);
     void markCurrent(const QUrl& url);
+    void markContents(const QUrl& url);
     void refuse(const QUrl& url);
 
     HelpBrowser* m_browser = nullptr;

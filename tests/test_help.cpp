@@ -414,6 +414,10 @@ void TestHelp::windowPaintsBeforeItsFirstPageIsSet()
     QVERIFY(window->browser()->document()->isEmpty());
     QVERIFY(window->firstPagePending());
     QCOMPARE(window->windowTitle(), kHelpTitle);
+    // The first page's entry is marked already, so that marking it does not move a screen
+    // reader off the page once the window is up.
+    QVERIFY(window->contents()->currentItem());
+    QCOMPARE(window->contents()->currentItem()->text(0), QStringLiteral("ミレトナへようこそ"));
 
     QTRY_VERIFY(!window->firstPagePending());
     QTRY_VERIFY2(shown(window).contains(kWelcome), qPrintable(shown(window)));
