@@ -71,7 +71,6 @@ void openPage(benchmark::State& state, const QString& chm)
     double worstMs = 0;
     double worstMb = 0;
     double worstSideMs = 0;
-    double worstCommandMs = 0;
     for (auto _ : state) {
         QCoreApplication::processEvents();
         const qint64 before = statusKb("VmRSS:");
@@ -80,13 +79,8 @@ void openPage(benchmark::State& state, const QString& chm)
         clock.start();
         auto* window = new help::HelpWindow(QStringLiteral("case.chm"), chm, nullptr);
         window->show();
-        // What the menu command costs: the window made and shown, its page still to come.
-        worstCommandMs = std::max(worstCommandMs, double(clock.nsecsElapsed()) / 1e6);
         if (!QTest::qWaitForWindowExposed(window))
             state.SkipWithError("the help window never showed");
-        // The page is set just after the window's first paint.
-        if (!QTest::qWaitFor([window] { return !window->firstPagePending(); }, 60000))
-            state.SkipWithError("the help window's page was never set");
         window->browser()->document()->size();
         const QImage painted = window->browser()->viewport()->grab().toImage();
         benchmark::DoNotOptimize(painted.constBits());
@@ -104,7 +98,6 @@ void openPage(benchmark::State& state, const QString& chm)
         delete window;
     }
     state.counters["worst_ms"] = worstMs;
-    state.counters["command_ms"] = worstCommandMs;
     state.counters["peak_MB_more"] = worstMb;
     state.counters["contents_repaint_ms"] = worstSideMs;
 }

@@ -4,7 +4,6 @@
 #include "helpfile.h"
 #include "helpurl.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -12,12 +11,9 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace help {
 namespace {
@@ -145,35 +141,9 @@ void HelpWindow::showFile(const HelpFile* help, const QString& fileName, const Q
         m_browser->setPlainText(
             QStringLiteral("ヘルプ ファイル「%1」には、表示できるページがありません。").arg(fileName));
     else
-        waitForFirstPaint(help->defaultTopic());
+        m_browser->setSource(help->defaultTopic());
     // The reader starts in the page, at its top.
     m_browser->setFocus();
-}
-
-// A page may take the better part of a second to lay out. Loaded here, it would hold the menu
-// open and the window unpainted; so the window paints empty first and the page follows.
-void HelpWindow::waitForFirstPaint(const QUrl& page)
-{
-    m_firstPage = page;
-    m_browser->viewport()->installEventFilter(this);
-}
-
-bool HelpWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_browser->viewport() && event->type() == QEvent::Paint) {
-        m_browser->viewport()->removeEventFilter(this);
-        // Queued, so that this paint reaches the screen before the page is laid out.
-        QTimer::singleShot(0, this, &HelpWindow::showFirstPage);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void HelpWindow::showFirstPage()
-{
-    const QUrl page = std::exchange(m_firstPage, {});
-    // A topic the reader chose in the meantime stands.
-    if (!page.isEmpty() && m_browser->source().isEmpty())
-        m_browser->setSource(page);
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -207,7 +177,6 @@ void HelpWindow::openTopic(const QUrl& url)
 {
     if (url.isEmpty())
         return;
-    m_firstPage.clear();
     m_browser->openLink(url);
     // The page chosen is read from its top; the focus arriving there says its title.
     m_browser->setFocus(Qt::OtherFocusReason);

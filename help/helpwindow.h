@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -11,6 +10,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+class QUrl;
 
 namespace help {
 
@@ -32,12 +32,6 @@ public:
     [[nodiscard]] QPushButton* backButton() const { return m_back; }
     [[nodiscard]] QPushButton* forwardButton() const { return m_forward; }
     [[nodiscard]] QLabel* note() const { return m_note; }
-    // True from the moment the window is made until its first page is set, which happens just
-    // after the window's first paint.
-    [[nodiscard]] bool firstPagePending() const { return !m_firstPage.isEmpty(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The constructor's steps, in their order.
@@ -46,8 +40,6 @@ private:
     void connectControls();
     // failure: what to say when the file did not open (help is null).
     void showFile(const HelpFile* help, const QString& fileName, const QString& failure);
-    void waitForFirstPaint(const QUrl& page);
-    void showFirstPage();
     void fillContents();
     void fillKeywords();
     void openTopic(const QUrl& url);
@@ -61,8 +53,6 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     QLabel* m_note = nullptr;
-    // The page to show once the window has painted; empty when none is waiting.
-    QUrl m_firstPage;
 };
 
 } // namespace help

@@ -76,19 +76,9 @@ QString writeScratch(const QString& name, const QByteArray& bytes)
 // A file name for the current data row.
 QString rowName() { return QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'); }
 
-// Opens the window as the menu does; the first page follows the window's first paint.
-HelpWindow* openHelpUnwaited(QWidget* owner, const QString& file)
-{
-    return static_cast<HelpWindow*>(HtmlHelpA(owner, file, 0, 0));
-}
-
-// Opens the window and waits for its first page.
 HelpWindow* openHelp(QWidget* owner, const QString& file)
 {
-    HelpWindow* window = openHelpUnwaited(owner, file);
-    if (window && !QTest::qWaitFor([window] { return !window->firstPagePending(); }, 20000))
-        qWarning("the help window's first page was never set");
-    return window;
+    return static_cast<HelpWindow*>(HtmlHelpA(owner, file, 0, 0));
 }
 
 QString shown(const HelpWindow* window) { return window->browser()->toPlainText(); }
@@ -306,7 +296,6 @@ private slots:
     void cleanup();
 
     void opensOnDefaultTopicWithContentsAndTitle();
-    void windowPaintsBeforeItsFirstPageIsSet();
     void followsInternalLinkThenGoesBackAndForward();
     void contentsEntryShowsItsPage();
     void secondCallRaisesTheSameWindow();
@@ -385,47 +374,6 @@ void TestHelp::opensOnDefaultTopicWithContentsAndTitle()
     QVERIFY(!window->keywords()->findItems(QStringLiteral("サウンドあり"), Qt::MatchExactly).isEmpty());
     // The style sheet comes out of the file as well: headings are drawn in its colour.
     QVERIFY(window->browser()->toHtml().contains(QStringLiteral("#000080"), Qt::CaseInsensitive));
-}
-
-// A page can take most of a second to lay out: the menu command returns before that, and the
-// window paints empty before the page is set.
-void TestHelp::windowPaintsBeforeItsFirstPageIsSet()
-{
-    // Every paint of a help window's page area, and what the page was at that moment.
-    struct PaintWatch : QObject {
-        QList<QUrl> sourcesPainted;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) {
-                if (auto* viewport = qobject_cast<QWidget*>(watched);
-                    viewport && qobject_cast<HelpBrowser*>(viewport->parentWidget()))
-                    sourcesPainted.append(static_cast<HelpBrowser*>(viewport->parentWidget())->source());
-            }
-            return false;
-        }
-    } watch;
-    qApp->installEventFilter(&watch);
-    QWidget owner;
-    HelpWindow* window = openHelpUnwaited(&owner, builtHelp());
-    QVERIFY(window);
-    // The menu command is back with the window made and shown, but nothing laid out yet.
-    QVERIFY(window->isVisible());
-    QVERIFY(window->browser()->source().isEmpty());
-    QVERIFY(window->browser()->document()->isEmpty());
-    QVERIFY(window->firstPagePending());
-    QCOMPARE(window->windowTitle(), kHelpTitle);
-
-    QTRY_VERIFY(!window->firstPagePending());
-    QTRY_VERIFY2(shown(window).contains(kWelcome), qPrintable(shown(window)));
-    qApp->removeEventFilter(&watch);
-    QVERIFY(!watch.sourcesPainted.isEmpty());
-    QVERIFY2(watch.sourcesPainted.front().isEmpty(), "the first paint came after the page was set");
-    // Once it is there, the reader finds it where the window opened: the page has the focus
-    // and says the page's title.
-    QCOMPARE(window->browser()->source(), QUrl(QStringLiteral("chm:/index.html")));
-    QVERIFY(window->browser()->accessibleName().startsWith(QStringLiteral("ページ　")));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->browser()));
-    QCOMPARE(window->browser()->textCursor().position(), 0);
 }
 
 void TestHelp::followsInternalLinkThenGoesBackAndForward()
