@@ -198,8 +198,8 @@ constexpr auto kChart = [] {
         t{};
     std::size_t n = 0;
     for (const ChartBox& b : kBoxes)
-        t[n++] = placed(textBox(b.name, 0, 0, 0, 0, b.text).multiLine().border().back(b.back), b.column,
-                        b.column, b.first, b.last);
+        t[n++] = placed(textBox(b.name, 0, 0, 0, 0, b.text).multiLine().light().border().back(b.back),
+                        b.column, b.column, b.first, b.last);
     for (const Control& l : kLabels)
         t[n++] = l;
     for (const Fill& f : kFills)

@@ -201,20 +201,20 @@ public:
     int childCount() const override { return static_cast<int>(cells().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        return index >= 0 && index < childCount() ? cells()[index].iface : nullptr;
+        return index >= 0 && index < childCount() ? cells()[index].iface() : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (std::size_t i = 0; i < cells().size(); ++i)
-            if (m_cells[i].iface == child)
+            if (m_cells[i].iface() == child)
                 return static_cast<int>(i);
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (const Entry& e : cells())
-            if (e.iface && e.iface->rect().contains(x, y))
-                return e.iface;
+            if (QAccessibleInterface* i = e.iface(); i && i->rect().contains(x, y))
+                return i;
         return nullptr;
     }
     void* interface_cast(QAccessible::InterfaceType t) override
@@ -229,7 +229,7 @@ public:
     {
         for (const Entry& e : cells())
             if (e.chartCell == chartCell)
-                return e.iface;
+                return e.iface();
         return nullptr;
     }
 
@@ -280,7 +280,15 @@ public:
 private:
     struct Entry {
         const ChartCell* chartCell;
-        QAccessibleInterface* iface;
+        QAccessibleInterface* own; // a label cell's interface
+        QPointer<QWidget> box;     // a box cell's widget
+        // A box is read as its editor once it has one (built at its first use).
+        QAccessibleInterface* iface() const
+        {
+            if (!box)
+                return own;
+            return QAccessible::queryAccessibleInterface(box->focusProxy() ? box->focusProxy() : box.data());
+        }
     };
     // Made when a reader first asks, once the chart's boxes are there.
     const std::vector<Entry>& cells() const
@@ -294,16 +302,16 @@ private:
             return a->first != b->first ? a->first < b->first : a->column < b->column;
         });
         for (const ChartCell* c : order) {
-            QAccessibleInterface* i = nullptr;
             if (c->isBox) {
-                if (auto* box = widget()->findChild<QWidget*>(QLatin1String(c->parts[0])))
-                    i = QAccessible::queryAccessibleInterface(box);
+                auto* box =
+                    widget()->findChild<QWidget*>(QLatin1String(c->parts[0]), Qt::FindDirectChildrenOnly);
+                if (box && QAccessible::queryAccessibleInterface(box))
+                    m_cells.push_back({c, nullptr, box});
             } else {
-                i = new ChartCellAccess(widget(), *c);
+                auto* i = new ChartCellAccess(widget(), *c);
                 m_own.push_back(QAccessible::registerAccessibleInterface(i));
+                m_cells.push_back({c, i, nullptr});
             }
-            if (i)
-                m_cells.push_back({c, i});
         }
         return m_cells;
     }
@@ -454,9 +462,17 @@ QAccessibleInterface* chartFactory(const QString& className, QObject* object)
         return nullptr;
     if (isChartFrame(object))
         return new ChartTable(static_cast<QWidget*>(object));
-    if (auto* box = qobject_cast<QPlainTextEdit*>(object); box && isChartFrame(box->parent()))
+    // A box is drawn until first used, then holds its editor (its focus proxy) over it; both
+    // are the cell.
+    auto* box = qobject_cast<QWidget*>(object);
+    if (!box || box->isWindow())
+        return nullptr;
+    QWidget* frame = box->parentWidget();
+    if (!isChartFrame(frame) && frame && frame->focusProxy() == box)
+        frame = frame->parentWidget();
+    if (isChartFrame(frame) && (qobject_cast<QPlainTextEdit*>(box) || box->inherits("form::LightTextArea")))
         if (const ChartCell* chartCell = chartCellOfBox(box))
-            return new ChartCellAccess(box->parentWidget(), *chartCell, box);
+            return new ChartCellAccess(frame, *chartCell, box);
     return nullptr;
 }
 

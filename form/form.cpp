@@ -126,7 +126,12 @@ QWidget* Form::build(const Control& c, QWidget* parent)
     }
     case Kind::TextBox:
         // Its look and its text come when it is first seen (Form::realise).
-        w = c.isMultiLine ? static_cast<QWidget*>(new TextArea(parent)) : new LineBox(c.hasBorder, parent);
+        if (c.isMultiLine && c.isLight)
+            w = new LightTextArea(parent);
+        else if (c.isMultiLine)
+            w = new TextArea(parent);
+        else
+            w = new LineBox(c.hasBorder, parent);
         break;
     case Kind::Button: {
         auto* b = new PushButton(text, parent);
@@ -270,11 +275,21 @@ QString Form::text(const char* name) const
         return t->text();
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))
         return p->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (auto* p = qobject_cast<LightTextArea*>(w))
+        return p->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (auto* l = qobject_cast<QLabel*>(w))
         return l->text();
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return b->text();
     return {};
+}
+
+QPlainTextEdit* Form::textArea(const char* name) const
+{
+    QWidget* w = widget(name);
+    if (auto* light = qobject_cast<LightTextArea*>(w))
+        return light->editor();
+    return qobject_cast<QPlainTextEdit*>(w);
 }
 
 QString Form::caption(const char* name) const

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+class QPlainTextEdit;
 class QWidget;
 class QTimer;
 
@@ -49,6 +50,7 @@ struct Control {
     bool isReadOnly = false, isMultiLine = false, hasBorder = false, hasVScroll = false;
     bool isCancel = false, isTicked = false, startsHidden = false;
     bool isUnread = false; // a mark the word beside it already says: a screen reader passes it by
+    bool isLight = false;  // a multi-line box drawn, not built as an editor, until first used
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -70,6 +72,7 @@ struct Control {
     constexpr Control& hidden() { return startsHidden = true, *this; }
     constexpr Control& named(const char* n) { return accessName = n, *this; }
     constexpr Control& unread() { return isUnread = true, *this; }
+    constexpr Control& light() { return isLight = true, *this; }
 };
 
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
@@ -192,6 +195,8 @@ public:
         return qobject_cast<W*>(widget(name));
     }
     [[nodiscard]] QTimer* timer(const char* name) const;
+    // A multi-line box as its editor; a light box builds its editor now.
+    [[nodiscard]] QPlainTextEdit* textArea(const char* name) const;
 
     void show(const char* name) { setShown(name, true); }
     void hide(const char* name) { setShown(name, false); }

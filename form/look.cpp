@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "palette.h"
+#include "widgets.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +46,8 @@ void styleTextBox(QWidget* w, const Control& c)
         t->document()->setDefaultTextOption(option);
         if (c.isReadOnly)
             t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else if (auto* light = qobject_cast<LightTextArea*>(w)) {
+        light->setLook(c);
     } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
         if (c.isReadOnly)
             l->setReadOnly(true);
@@ -63,6 +66,8 @@ void putText(QWidget* w, const QString& text)
         t->setCursorPosition(0);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         p->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    } else if (auto* light = qobject_cast<LightTextArea*>(w)) {
+        light->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
 }
 

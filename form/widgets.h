@@ -134,6 +134,39 @@ class TextArea : public QPlainTextEdit {
     }
 };
 
+// A multi-line box that draws its text itself, exactly as its TextArea would, until it is first
+// used: a click, a turn of the wheel or the focus builds the TextArea over the whole box, hands
+// it what came, and from then on the box is that editor (its focus proxy). A box that is only
+// looked at, as most of the chart's are in a lesson, then costs no document, layout, viewport
+// or scroll bars: in a classroom on one server each pupil's copy pays for those.
+class LightTextArea : public QFrame {
+    Q_OBJECT
+public:
+    explicit LightTextArea(QWidget* parent);
+
+    // The look its table line gives it (font and colours are set on the box itself).
+    void setLook(const Control& c);
+    void setPlainText(const QString& text);
+    [[nodiscard]] QString toPlainText() const;
+    // The editor, built now if the box was only drawn so far.
+    TextArea* editor();
+    [[nodiscard]] bool isBuilt() const { return m_editor != nullptr; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    [[nodiscard]] QRect viewportRect() const;
+    void pass(QEvent* e);
+
+    Control m_control;
+    QString m_text; // as the editor would hold it: paragraphs joined by LF
+    TextArea* m_editor = nullptr;
+    bool m_passing = false;
+};
+
 // A command button. Enter presses it when it has the focus, as Space does; no button is a
 // default button, so Enter on anything else does nothing.
 class PushButton : public QPushButton {

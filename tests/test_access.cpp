@@ -535,7 +535,9 @@ void AccessTest::theChartIsOneTable()
         QAccessibleInterface* c = chart->child(i);
         QVERIFY(c && c->tableCellInterface());
         QCOMPARE(chart->indexOfChild(c), i);
-        QVERIFY(!c->object() || qobject_cast<QPlainTextEdit*>(c->object())); // no labels, fills or lines
+        // No labels, fills or lines: a box, drawn until first used, or its editor.
+        QVERIFY(!c->object() || qobject_cast<QPlainTextEdit*>(c->object()) ||
+                c->object()->inherits("form::LightTextArea"));
         QCOMPARE(c->childCount(), 0);
         QVERIFY2(!c->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(i)));
         read << c->text(QAccessible::Name);

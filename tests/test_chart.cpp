@@ -66,6 +66,8 @@ private slots:
     void boxHoldsItsText();
     void boxShowsEveryLineUnclipped_data();
     void boxShowsEveryLineUnclipped();
+    void drawnBoxShowsWhatItsEditorShows_data();
+    void drawnBoxShowsWhatItsEditorShows();
     void resizingLeavesTheChartInPlace_data();
     void resizingLeavesTheChartInPlace();
     void typedTextIsKeptNowhere();
@@ -250,7 +252,7 @@ void ChartTest::boxHoldsItsText()
     const Shown shown;
     const QByteArray n = name.toLatin1();
     QCOMPARE(shown.chart().text(n.constData()), text);
-    auto* box = shown.chart().get<QPlainTextEdit>(n.constData());
+    auto* box = shown.chart().textArea(n.constData());
     QVERIFY(box);
     QVERIFY(!box->isReadOnly());
     // Each CR LF ends a paragraph of its own, so a text of n lines leaves n + 1 blocks.
@@ -269,7 +271,7 @@ void ChartTest::boxShowsEveryLineUnclipped()
 {
     QFETCH(QString, name);
     const Shown shown;
-    auto* box = shown.chart().get<QPlainTextEdit>(name.toLatin1().constData());
+    auto* box = shown.chart().textArea(name.toLatin1().constData());
     QVERIFY(box);
     // Grown by three lines' height, the box shows whatever its designed height cut off: a
     // line that did not fit or the lower part of a glyph. Below the designed height's last
@@ -282,6 +284,46 @@ void ChartTest::boxShowsEveryLineUnclipped()
         for (int x = 1; x < grown.width() - 1; ++x)
             QVERIFY2(colourAt(grown, {x, y}) == back,
                      qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+}
+
+void ChartTest::drawnBoxShowsWhatItsEditorShows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("grown");
+    for (int i = 1; i <= 14; ++i) {
+        const QString n = QStringLiteral("Text%1").arg(i);
+        QTest::newRow(qPrintable(n)) << n << 0;
+        // Taller, so that the lines below the designed height show too.
+        QTest::newRow(qPrintable(n + QStringLiteral(" grown"))) << n << 3;
+    }
+}
+
+// Until first used, a box draws its text itself; building its editor changes no pixel.
+void ChartTest::drawnBoxShowsWhatItsEditorShows()
+{
+    QFETCH(QString, name);
+    QFETCH(int, grown);
+    const Shown shown;
+    const QByteArray n = name.toLatin1();
+    QWidget* box = shown.chart().widget(n.constData());
+    QVERIFY(box);
+    QVERIFY(!qobject_cast<QPlainTextEdit*>(box));
+    QVERIFY(!box->focusProxy()); // no editor yet
+    box->resize(box->width(), box->height() + grown * box->fontMetrics().lineSpacing());
+    const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPlainTextEdit* editor = shown.chart().textArea(n.constData());
+    QVERIFY(editor);
+    QCOMPARE(box->focusProxy(), editor);
+    QCOMPARE(editor->geometry(), box->rect());
+    const QImage edited = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(drawn.size(), edited.size());
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != edited.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("%1, %2: drawn %3, editor %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(hex(drawn.pixel(x, y)), hex(edited.pixel(x, y)))));
 }
 
 void ChartTest::resizingLeavesTheChartInPlace_data()
