@@ -112,8 +112,7 @@ void MainWindow::fitToScreen()
 }
 
 // Once the main window is on screen, while the pupil looks at it, what the study windows'
-// first openings would otherwise do themselves is done: the data file's character table,
-// which takes a millisecond to build, and each window drawn once off screen, which leaves
+// first openings would otherwise do themselves is done: each window drawn once off screen, which leaves
 // its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
 // whatever else the window draws at first comes first.
 void MainWindow::prepareStudyWindowsLater()
@@ -125,7 +124,6 @@ void MainWindow::prepareStudyWindowsLater()
         for (QLabel* panel : {m_datePanel, m_timePanel})
             panel->setFixedSize(panel->size());
         QTimer::singleShot(200, this, [this] {
-            data::prepareReading();
             practice::prepareFirstOpening(this);
             // The quiz on the next turn, so that a click meanwhile waits for one window at most.
             QTimer::singleShot(0, this, [this] { quiz::prepareFirstOpening(this); });

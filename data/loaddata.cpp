@@ -1,5 +1,7 @@
 #include "loaddata.h"
 
+#include "cp932pairs.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
@@ -379,70 +381,31 @@ Encoding sniffEncoding(ByteStream& in)
     return nonAscii == 0 || japanese ? Encoding::Utf8 : Encoding::Cp932;
 }
 
-[[nodiscard]] constexpr bool isCp932Lead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-[[nodiscard]] constexpr bool isCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+using cp932::isCp932Lead;
+using cp932::isCp932Trail;
 
-// The double-byte characters of CP932 (60 lead bytes by 188 trail bytes), decoded once with Qt's
-// codec and looked up from then on: one converter call per run of characters cost more than all
-// the rest of reading a file.
+// The double-byte characters of CP932 (60 lead bytes by 188 trail bytes), decoded with Qt's codec
+// when the program is built (cp932gen) and kept in the program's read-only data: looking a pair
+// up is all reading does, one converter call per run of characters cost more than all the rest
+// of reading a file, and no pupil's copy on a terminal server builds a table or loads the
+// converter of its own.
 class Cp932Pairs {
 public:
     static const Cp932Pairs& instance()
     {
-        static const Cp932Pairs pairs;
+        static constexpr Cp932Pairs pairs;
         return pairs;
     }
     [[nodiscard]] char16_t at(unsigned char lead, unsigned char trail) const
     {
-        return m_chars[size_t(leadIndex(lead) * kTrails + trailIndex(trail))];
+        return kChars[size_t(cp932::leadIndex(lead) * cp932::kTrails + cp932::trailIndex(trail))];
     }
 
 private:
-    static constexpr int kLeads = 60;
-    static constexpr int kTrails = 188;
-    static constexpr int leadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
-    static constexpr int trailIndex(unsigned char b) { return b < 0x7F ? b - 0x40 : b - 0x41; }
-
-    Cp932Pairs()
-    {
-        QStringDecoder decoder("CP932", QStringConverter::Flag::Stateless);
-        if (!decoder.isValid())
-            decoder = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
-        QByteArray all(2 * kLeads * kTrails, Qt::Uninitialized);
-        char* pair = all.data();
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                if (isCp932Lead(uchar(lead)) && isCp932Trail(uchar(trail))) {
-                    *pair++ = char(lead);
-                    *pair++ = char(trail);
-                }
-            }
-        }
-        Q_ASSERT(pair == all.data() + all.size());
-        const QString text = decoder.isValid() ? decoder.decode(all) : QString();
-        for (qsizetype k = 0; k < qsizetype(m_chars.size()); ++k) {
-            // Every well-formed pair is one character; should the converter ever disagree, ask it
-            // pair by pair, so that one odd pair cannot shift the rest.
-            QChar c = QChar::ReplacementCharacter;
-            if (text.size() == qsizetype(m_chars.size())) {
-                c = text.at(k);
-            } else if (decoder.isValid()) {
-                const QString one = decoder.decode(QByteArrayView(all).sliced(2 * k, 2));
-                if (one.size() == 1)
-                    c = one.front();
-            }
-            // ICU marks an illegal sequence with a control character, and no pair stands for one
-            // or for half of a surrogate pair.
-            if (c.unicode() < 0x20 || c.isSurrogate())
-                c = QChar::ReplacementCharacter;
-            m_chars[size_t(k)] = c.unicode();
-        }
-    }
-
-    std::array<char16_t, size_t(kLeads* kTrails)> m_chars{};
+    static constexpr char16_t kChars[] = {
+#include "cp932pairs.inc"
+    };
+    static_assert(std::size(kChars) == size_t(cp932::kLeads * cp932::kTrails));
 };
 
 // Turns a field's bytes into text. Bad input never stops reading: what cannot be decoded shows
@@ -621,8 +584,6 @@ ReadReport readRecords(QIODevice& device, DataTable& table, qint16& nrec, std::v
     report.byteOffset = start + in.consumed();
     return report;
 }
-
-void prepareReading() { (void)Cp932Pairs::instance(); }
 
 QString dataFolder()
 {

@@ -79,11 +79,6 @@ inline constexpr char kDataFileName[] = "miretonadata.csv";
 void setDataFolder(const QString& folder); // empty: the program's folder again
 [[nodiscard]] QString dataFilePath();
 
-// Builds what reading a CP932 file needs once per program (its table of double-byte characters,
-// about a millisecond's work), so that it can be done while the program has time to spare
-// rather than in the first read of a study window. Reading builds it itself when not yet done.
-void prepareReading();
-
 // Reads the data file. When it cannot be opened or is no regular file (a folder, a FIFO, a
 // device), the table is left untouched and the report's stop is NotOpened; what that means is
 // the caller's to decide.
