@@ -49,8 +49,9 @@ struct Control {
     Align alignment = Align::Left;
     bool isReadOnly = false, isMultiLine = false, hasBorder = false, hasVScroll = false;
     bool isCancel = false, isTicked = false, startsHidden = false;
-    bool isUnread = false; // a mark the word beside it already says: a screen reader passes it by
-    bool isLight = false;  // a multi-line box drawn, not built as an editor, until first used
+    bool isUnread = false;    // a mark the word beside it already says: a screen reader passes it by
+    bool isNoTabStop = false; // Tab and a click pass it by: a cover, a mask or a caption, not a stop
+    bool isLight = false;     // a multi-line box drawn, not built as an editor, until first used
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -72,6 +73,7 @@ struct Control {
     constexpr Control& hidden() { return startsHidden = true, *this; }
     constexpr Control& named(const char* n) { return accessName = n, *this; }
     constexpr Control& unread() { return isUnread = true, *this; }
+    constexpr Control& noTabStop() { return isNoTabStop = true, *this; }
     constexpr Control& light() { return isLight = true, *this; }
 };
 
