@@ -32,6 +32,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace app {
 namespace {
 
@@ -126,7 +130,15 @@ void MainWindow::prepareStudyWindowsLater()
         QTimer::singleShot(200, this, [this] {
             practice::prepareFirstOpening(this);
             // The quiz on the next turn, so that a click meanwhile waits for one window at most.
-            QTimer::singleShot(0, this, [this] { quiz::prepareFirstOpening(this); });
+            QTimer::singleShot(0, this, [this] {
+                quiz::prepareFirstOpening(this);
+#ifdef __GLIBC__
+                // Building the windows and drawing them off screen leaves free pages inside the
+                // heap, which malloc keeps unless told: given back, each pupil's copy on a
+                // terminal server is that much smaller while the class looks at the chart.
+                malloc_trim(0);
+#endif
+            });
         });
     });
 }
