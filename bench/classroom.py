@@ -21,6 +21,9 @@ idle figures from one more start of each, kept running.
          [--json FILE]
   --cores 2   runs the X servers, buses and programs on two cores (taskset -c 0,1); --cpus 13,14
               names the cores instead
+  --widgets N gives the stock window N widgets instead of the program's own count, to compare
+              two builds of the program against the same stock window (a build whose controls
+              are made of fewer widgets is otherwise measured against a smaller stock window)
 """
 import argparse
 import json
@@ -203,6 +206,7 @@ def main():
     ap.add_argument("--cpus", help="a list of CPUs for taskset instead of the first --cores (as 13,14)")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--idle", type=float, default=60.0)
+    ap.add_argument("--widgets", type=int, help="the stock window's widgets (default: as many as the program's)")
     ap.add_argument("--json")
     args = ap.parse_args()
     for tool in ("Xvfb", "dbus-daemon", "taskset"):
@@ -224,6 +228,9 @@ def main():
     widgets = int(subprocess.run([os.path.join(bench, "startup_probe"), "count"], cwd=args.out,
                                  env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
                                  capture_output=True, text=True, check=True).stdout)
+    programWidgets = widgets
+    if args.widgets:
+        widgets = args.widgets
     program = [os.path.join(args.out, "miretona")]
     stock = [os.path.join(bench, "startup_baseline"), "main", str(widgets)]
     root = tempfile.mkdtemp(prefix="classroom-")
@@ -256,10 +263,10 @@ def main():
 
     start = {k: statistics.median(v) for k, v in starts.items()}
     result = {"retries": args.retries, "sessions": args.sessions, "cores": args.cores or os.cpu_count(), "widgets": widgets,
-              "start_ms": start, "start_rounds": starts, "kept": kept}
-    print("%d sessions, %s, %d widgets, %d rounds, idle over %.0f s" % (
+              "program_widgets": programWidgets, "start_ms": start, "start_rounds": starts, "kept": kept}
+    print("%d sessions, %s, %d widgets (stock window: %d), %d rounds, idle over %.0f s" % (
         args.sessions, ("%d cores (taskset)" % args.cores) if args.cores else "all %d cores" % os.cpu_count(),
-        widgets, args.rounds, args.idle))
+        programWidgets, widgets, args.rounds, args.idle))
     print("all main windows' first frames  program %.0f ms (less 500 ms splash)  stock %.0f ms  ratio %.2f"
           "  (goal <= %.2f; rounds: %s / %s)" % (
               start["program"], start["stock"], start["program"] / start["stock"], GOALS["start"],
