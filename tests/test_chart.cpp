@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 #include <climits>
 #include <cmath>
@@ -68,6 +70,7 @@ private slots:
     void boxShowsEveryLineUnclipped();
     void drawnBoxShowsWhatItsEditorShows_data();
     void drawnBoxShowsWhatItsEditorShows();
+    void drawnBoxTakesItsFirstUse();
     void resizingLeavesTheChartInPlace_data();
     void resizingLeavesTheChartInPlace();
     void typedTextIsKeptNowhere();
@@ -324,6 +327,39 @@ void ChartTest::drawnBoxShowsWhatItsEditorShows()
                                      .arg(x)
                                      .arg(y)
                                      .arg(hex(drawn.pixel(x, y)), hex(edited.pixel(x, y)))));
+}
+
+// The first use reaches the editor as if it had always been there: a click puts the caret where
+// it lands, a turn of the wheel scrolls; over the text the pointer is an I-beam from the start.
+void ChartTest::drawnBoxTakesItsFirstUse()
+{
+    const Shown shown;
+    shown.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
+    QWidget* clicked = shown.chart().widget("Text2");
+    const QPoint inText(30, 6); // in the first line, past its first characters
+    QTest::mouseMove(clicked, inText);
+    QTRY_COMPARE(clicked->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(clicked, QPoint(0, 20)); // on the border
+    QTRY_COMPARE(clicked->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, inText);
+    auto* editor = qobject_cast<QPlainTextEdit*>(clicked->focusProxy());
+    QVERIFY(editor);
+    QVERIFY(editor->hasFocus());
+    const int wanted = editor->cursorForPosition(editor->viewport()->mapFrom(clicked, inText)).position();
+    QVERIFY(wanted > 0);
+    QCOMPARE(editor->textCursor().position(), wanted);
+
+    // Text7's fourth line lies below its height: the wheel brings it up.
+    QWidget* wheeled = shown.chart().widget("Text7");
+    const QPoint centre = wheeled->rect().center();
+    QWheelEvent down(centre, wheeled->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wheeled, &down);
+    auto* scrolled = qobject_cast<QPlainTextEdit*>(wheeled->focusProxy());
+    QVERIFY(scrolled);
+    QVERIFY(scrolled->verticalScrollBar()->value() > 0);
+    QVERIFY(!scrolled->hasFocus()); // a wheel scrolls, it does not take the focus
 }
 
 void ChartTest::resizingLeavesTheChartInPlace_data()
