@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace teacher {
@@ -64,6 +65,11 @@ struct Editor::CheckRun {
     std::optional<CheckResult> file;
     std::vector<Refusal> refusals;
     std::optional<CheckResult> contents;
+
+    // Whose the run is: the GUI thread's while it fills it in and again once the check is done,
+    // the check's while it runs. The thread pool and the queued call hand it over as well; this
+    // says so where a race detector sees it.
+    std::mutex owner;
 };
 
 // One cell's edit. Typing into the cell box is one edit per cell until another cell is chosen.
@@ -723,6 +729,7 @@ void Editor::startCheck()
     }
     m_checkAgain = false;
     auto run = std::make_shared<CheckRun>();
+    std::unique_lock filling(run->owner);
     run->generation = m_generation;
     run->table = m_table;
     run->records = m_records;
@@ -734,10 +741,12 @@ void Editor::startCheck()
     run->written = std::move(m_written);
     run->fits = std::move(m_fits);
     m_running = run;
+    filling.unlock();
     m_checks->start([run, hook = checkHook(), editor = this] {
         if (hook)
             hook(run->cancelled);
         CheckRun& c = *run;
+        std::unique_lock running(c.owner);
         if (c.checkFile && !c.cancelled) {
             QBuffer file(&c.fileBytes);
             file.open(QIODevice::ReadOnly);
@@ -755,6 +764,7 @@ void Editor::startCheck()
                 c.contents = checkDevice(buffer, Measure::Later, c.fits.get());
             }
         }
+        running.unlock();
         // The editor waits for this before it goes, so it is there to take the findings; if it
         // already took them (recheckNow), this one is passed over.
         QMetaObject::invokeMethod(
@@ -763,7 +773,12 @@ void Editor::startCheck()
                 editor->checkDone(run);
                 // What the check read is freed on its own thread: megabytes of texts for a
                 // file at the read bound, which the GUI thread has no time for.
-                editor->m_checks->start([run = std::move(run)]() mutable { run.reset(); });
+                editor->m_checks->start([run = std::move(run)]() mutable {
+                    {
+                        const std::lock_guard last(run->owner);
+                    }
+                    run.reset();
+                });
             },
             Qt::QueuedConnection);
     });
@@ -773,6 +788,7 @@ void Editor::checkDone(std::shared_ptr<CheckRun> run)
 {
     if (run != m_running)
         return;
+    const std::lock_guard done(run->owner);
     m_running.reset();
     // What was written and measured stays true whatever changed since.
     m_written = std::move(run->written);
