@@ -153,10 +153,10 @@ private:
     bool m_measurePending = false;       // the file's texts not yet measured against the windows' boxes
     std::vector<Finding> m_fileFindings; // of the file as last read
     // The texts' fits in the boxes from the check before, so that a re-check after an edit
-    // measures only what the edit changed.
+    // measures only what the edit changed, and the cells as written, so that it writes only
+    // what changed; both are the running check's while it runs.
     std::unique_ptr<FitMemo> m_fits;
-    std::unique_ptr<std::vector<WrittenCell>>
-        m_written; // the same for writing the cells; with the check while it runs
+    std::unique_ptr<std::vector<WrittenCell>> m_written;
     // Counts the changes the findings depend on; a check's findings are shown only if nothing
     // changed while it ran.
     quint64 m_generation = 0;
