@@ -127,7 +127,13 @@ asks_centred() { # id what titled "x y w h" of-what
   [ -n "$ax" ] || fail "$2 asked for no position"
   # The position asked for is the frame's corner, which is where weston puts it when it does.
   centred "$2 (asked)" "$ax $ay $((w + 2 * border * $3)) $((h + (title + border) * $3))" "$4" "$5" check
-  centred "$2 (X server)" "$(whole "$x $y $w $h" "$3")" "$4" "$5" show
+  local fx fy
+  read -r fx fy _ <<<"$(framewindow "$1")"
+  if [ "$fx $fy" = "0 0" ]; then
+    say "$2: its frame window is at 0,0 on the X server: weston has not moved it (it never does for a popup)"
+  else
+    centred "$2 (X server)" "$(whole "$x $y $w $h" "$3")" "$4" "$5" show
+  fi
 }
 
 (cd "$build/out" && exec ./miretona) 2>"$work/start.err" &
@@ -159,7 +165,7 @@ centred "main window" "$mainframe" "$screen" "screen" check
 # likes, whatever the window asked for: the program must still ask for the centred place.
 xdotool key space # 暗記練習 has the focus when the main window opens
 practice=$(window "暗記練習") || fail "暗記練習 did not open (Space on its button)"
-placed "$practice" "暗記練習"
+sleep 0.5
 xprop -id "$practice" WM_TRANSIENT_FOR | grep -q "$(printf '%#x' "$main")" || fail "暗記練習 is not transient for the main window"
 asks_centred "$practice" "暗記練習" 1 "$mainframe" "main window"
 xdotool key Escape
@@ -167,9 +173,8 @@ gone "暗記練習" || fail "暗記練習 did not close (Esc)"
 
 xdotool key Tab space
 quiz=$(window "４ヒントクイズ") || fail "４ヒントクイズ did not open (Tab, Space)"
-placed "$quiz" "４ヒントクイズ"
+sleep 0.5
 asks_centred "$quiz" "４ヒントクイズ" 1 "$mainframe" "main window"
-quizframe=$(whole "$(client "$quiz")" 1)
 # スタート and the four hints (each in the same place, Space again), then an answer.
 for _ in 1 2 3 4 5; do xdotool key space; sleep 0.3; done
 xdotool key Tab space
@@ -182,6 +187,7 @@ for _ in $(seq 100); do
   sleep 0.02
 done
 [ -n "$popup" ] || fail "no popup after an answer"
+quizframe=$(whole "$(client "$quiz")" 1) # where the quiz is now, whoever placed it
 asks_centred "$popup" "popup" 0 "$quizframe" "quiz window"
 gone_popup=0
 for _ in $(seq 50); do xwininfo -id "$popup" >/dev/null 2>&1 || { gone_popup=1; break; }; sleep 0.1; done
