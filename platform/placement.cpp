@@ -95,6 +95,17 @@ std::optional<QMargins> frameExtents(xcb_connection_t* c, xcb_window_t w)
                     static_cast<int>(e[3]));
 }
 
+// The window manager gives a frame in the screen's pixels and the window's geometry is in the
+// toolkit's own, which differ on a scaled screen (QT_SCALE_FACTOR, Xft.dpi above 96).
+QMargins inWindowPixels(const QMargins& m, const QWidget* w)
+{
+    const qreal ratio = w->devicePixelRatioF();
+    if (ratio == 1.0)
+        return m;
+    return QMargins(qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+                    qRound(m.bottom() / ratio));
+}
+
 // Whether a window manager runs that answers a request for a window's frame before it maps.
 bool answersFrameRequests(xcb_connection_t* c)
 {
@@ -193,11 +204,11 @@ QMargins knownFrame(const QWidget* w)
         return {};
     if (xcb_connection_t* c = connection())
         if (auto e = frameExtents(c, nativeWindow(w)))
-            return *e;
+            return inWindowPixels(*e, w);
     // The toolkit's margins are where the window sits in the window manager's frame window,
     // which may hold a drop shadow round the frame the pupil sees.
     if (const KnownManager* m = runningManager(); m && managed(w))
-        return titled(w) ? m->frame : QMargins();
+        return titled(w) ? inWindowPixels(m->frame, w) : QMargins();
     return w->windowHandle()->frameMargins();
 }
 
@@ -221,10 +232,10 @@ std::optional<QPoint> serverPosition(const QWidget* w)
 }
 
 // The frame a titled window will get, before it maps, when the window manager does not say.
-QMargins expectedFrame()
+QMargins expectedFrame(const QWidget* w)
 {
     if (const KnownManager* m = runningManager())
-        return m->frame;
+        return inWindowPixels(m->frame, w);
     return g_lastTitledFrame.value_or(QMargins());
 }
 
@@ -281,7 +292,7 @@ public:
     void placeBeforeCreation()
     {
         if (around && !m_window->testAttribute(Qt::WA_WState_Created))
-            moveFrameTo(titled(m_window) ? expectedFrame() : QMargins());
+            moveFrameTo(titled(m_window) ? expectedFrame(m_window) : QMargins());
     }
 
 private:
@@ -292,7 +303,7 @@ private:
             xcb_connection_t* c = connection();
             std::optional<QMargins> asked =
                 c ? requestFrameExtents(c, nativeWindow(m_window)) : std::optional<QMargins>();
-            frame = asked ? *asked : expectedFrame();
+            frame = asked ? inWindowPixels(*asked, m_window) : expectedFrame(m_window);
         }
         moveFrameTo(frame);
         m_shownSize = m_window->size();

@@ -14,7 +14,7 @@ namespace platform {
 // _NET_FRAME_EXTENTS, before or after mapping): what it is known to do.
 struct KnownManager {
     const char* name; // as it names itself on its check window (_NET_WM_NAME)
-    QMargins frame;   // the frame it draws round a titled window, as the pupil sees it
+    QMargins frame;   // the frame it draws round a titled window, as the pupil sees it (screen px)
     // It puts the frame's top-left corner where a window asks to be, whatever the window's
     // gravity, rather than the window itself.
     bool takesPositionAsFrameCorner;
