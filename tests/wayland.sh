@@ -130,7 +130,9 @@ asks_centred() { # id what titled "x y w h" of-what
   local fx fy
   read -r fx fy _ <<<"$(framewindow "$1")"
   if [ "$fx $fy" = "0 0" ]; then
-    say "$2: its frame window is at 0,0 on the X server: weston has not moved it (it never does for a popup)"
+    # Weston's corner for a window that asked for nothing it kept (a request before mapping
+    # turns into 32,32), or not moved at all (weston moves no frame window for a popup).
+    say "$2: its frame window is at 0,0 on the X server"
   else
     centred "$2 (X server)" "$(whole "$x $y $w $h" "$3")" "$4" "$5" show
   fi
