@@ -22,16 +22,30 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// A window manager that places windows its own way and says nothing of its frame (no
+// _NET_FRAME_EXTENTS, before or after mapping): what it is known to do.
+struct KnownManager {
+    const char* name; // as it names itself on its check window (_NET_WM_NAME)
+    QMargins frame;   // the frame it draws round a titled window, as the pupil sees it (screen px)
+    // It puts the frame's top-left corner where a window asks to be, whatever the window's
+    // gravity, rather than the window itself.
+    bool takesPositionAsFrameCorner;
+    // It follows a move asked for once the window has mapped.
+    bool movesMappedWindows;
+};
+
 // Weston's X window manager draws a 6 px border and a 27 px title bar (inside a 32 px drop
 // shadow of its frame window that takes no part in placement). It puts that frame's corner
-// where the X window was when it first mapped, and drops the position of every later request;
-// it places a transient window (a dialog of its owner) itself, wherever it asked to be.
+// where the X window was made (a request before mapping, even one that only restacks, turns
+// that into its own corner, 32,32) and drops the position of every later request; it places a
+// transient window (a dialog of its owner) itself, wherever it asked to be.
 constexpr std::array kKnownManagers{
     KnownManager{"Weston WM", QMargins(6, 27, 6, 6), true, false},
 };
@@ -136,6 +150,15 @@ std::string managerName(xcb_connection_t* c)
     if (check.empty())
         return {};
     return readText(c, check.front(), atom(c, "_NET_WM_NAME"));
+}
+
+// The window manager of that name, or none when it is not one of those.
+const KnownManager* knownManager(std::string_view name)
+{
+    for (const KnownManager& m : kKnownManagers)
+        if (name == m.name)
+            return &m;
+    return nullptr;
 }
 
 // The window manager running now, when it is one that places windows its own way.
@@ -414,14 +437,6 @@ private:
 };
 
 } // namespace
-
-const KnownManager* knownManager(std::string_view name)
-{
-    for (const KnownManager& m : kKnownManagers)
-        if (name == m.name)
-            return &m;
-    return nullptr;
-}
 
 QRect availableArea()
 {

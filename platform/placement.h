@@ -4,26 +4,10 @@
 #include <QRect>
 
 #include <functional>
-#include <string_view>
 
 class QWidget;
 
 namespace platform {
-
-// A window manager that places windows its own way and says nothing of its frame (no
-// _NET_FRAME_EXTENTS, before or after mapping): what it is known to do.
-struct KnownManager {
-    const char* name; // as it names itself on its check window (_NET_WM_NAME)
-    QMargins frame;   // the frame it draws round a titled window, as the pupil sees it (screen px)
-    // It puts the frame's top-left corner where a window asks to be, whatever the window's
-    // gravity, rather than the window itself.
-    bool takesPositionAsFrameCorner;
-    // It follows a move asked for once the window has mapped.
-    bool movesMappedWindows;
-};
-
-// The window manager of that name, or none when it is not one of those.
-[[nodiscard]] const KnownManager* knownManager(std::string_view name);
 
 // Where a window's frame goes so that it stays on the screen: inside `available` where it
 // fits, and where it is larger than the screen with its top-left corner (title bar and menu)
