@@ -57,6 +57,9 @@ TextArea* LightTextArea::editor()
     m_text.clear();
     e->setGeometry(rect());
     e->setFocusPolicy(focusPolicy());
+    // Where the box stands in the focus chain, so that Tab goes on from the editor as it would
+    // have from the box.
+    QWidget::setTabOrder(this, e);
     m_editor = e;
     setFocusProxy(e);
     unsetCursor();

@@ -360,6 +360,13 @@ void ChartTest::drawnBoxTakesItsFirstUse()
     QVERIFY(scrolled);
     QVERIFY(scrolled->verticalScrollBar()->value() > 0);
     QVERIFY(!scrolled->hasFocus()); // a wheel scrolls, it does not take the focus
+
+    // Tab goes on from the editor as from the box: out of the chart to the first button, and
+    // Shift+Tab back to the chart.
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command8"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), shown.frame);
 }
 
 void ChartTest::resizingLeavesTheChartInPlace_data()
