@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <QtMath>
@@ -21,6 +22,7 @@ LightTextArea::LightTextArea(QWidget* parent) : QFrame(parent)
     // The editor's text area shows an I-beam; the box follows the pointer to show the same.
     setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus); // as the editor's
 }
 
 void LightTextArea::setLook(const Control& c)
@@ -36,15 +38,31 @@ void LightTextArea::setPlainText(const QString& text)
         m_editor->setPlainText(text);
         return;
     }
-    // What the editor's document would give back: it keeps its own forms of line and
-    // paragraph breaks and spaces.
+    // The paragraphs as the editor's document splits them (at LF and at U+2029), each as its
+    // document holds and draws it (a no-break space stays one).
     QTextDocument d;
     d.setPlainText(text);
-    m_text = d.toPlainText();
+    QStringList paragraphs;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+        paragraphs << b.text();
+    m_text = paragraphs.join(QLatin1Char('\n'));
     update();
 }
 
-QString LightTextArea::toPlainText() const { return m_editor ? m_editor->toPlainText() : m_text; }
+QString LightTextArea::toPlainText() const
+{
+    if (m_editor)
+        return m_editor->toPlainText();
+    // What the document gives back for those paragraphs.
+    QString plain = m_text;
+    for (QChar& c : plain) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (c == QChar::Nbsp)
+            c = QLatin1Char(' ');
+    }
+    return plain;
+}
 
 TextArea* LightTextArea::editor()
 {

@@ -239,6 +239,47 @@ private slots:
         QCOMPARE(p.f.text("value"), longField);
     }
 
+    // A light box, drawn until first used, shows and gives back what a plain multi-line box of
+    // the same line does, whatever the text's breaks and spaces.
+    void lightBoxShowsAndReadsAsTheEditor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lines") << QStringLiteral("一行目\r\n二行目\r\n");
+        QTest::newRow("wrapped") << QStringLiteral(
+            "とても長い一行はこの箱の幅では折り返されて次の行へ続く。\r\n");
+        QTest::newRow("no-break spaces") << QStringLiteral("a\u00A0b c\u00A0\u00A0d");
+        QTest::newRow("separators") << QStringLiteral("一\u2029二\u2028三\n四");
+        QTest::newRow("empty") << QString();
+    }
+    void lightBoxShowsAndReadsAsTheEditor()
+    {
+        QFETCH(QString, text);
+        // clang-format off
+        static const Control table[] = {
+            // Out of the tab order, so that neither takes the focus and shows a caret.
+            textBox("light", 300, 300, 1500, 600).multiLine().light().border().back(0xFFFFC0).noTabStop(),
+            textBox("plain", 3000, 300, 1500, 600).multiLine().border().back(0xFFFFC0).noTabStop(),
+        };
+        // clang-format on
+        form::FormWindow window{nullptr, kWindow, table};
+        Form& f = window.form();
+        f.setText("light", text);
+        f.setText("plain", text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* light = f.widget("light");
+        QVERIFY(!qobject_cast<QPlainTextEdit*>(light) && !light->focusProxy());
+        QCOMPARE(f.text("light"), f.text("plain"));
+        auto image = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage drawn = image(light);
+        QCOMPARE(drawn, image(f.widget("plain")));
+        QPlainTextEdit* editor = f.textArea("light");
+        QVERIFY(editor && light->focusProxy() == editor);
+        QCOMPARE(editor->toPlainText(), f.get<QPlainTextEdit>("plain")->toPlainText());
+        QCOMPARE(f.text("light"), f.text("plain"));
+        QCOMPARE(image(light), drawn);
+    }
+
     // Every stated size is the Japanese Gothic face, in pixels of a 96 dpi screen.
     void fontIsTheJapaneseGothicFace_data()
     {
