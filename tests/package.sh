@@ -95,8 +95,9 @@ printf 'root:x:0:0:root:/root:/bin/sh\n' >"$root/etc/passwd"
 : >"$root/var/lib/dpkg/available"
 asroot=()
 [ "$(id -u)" -eq 0 ] || asroot=(fakeroot)
+# dpkg and the maintainer scripts (groupadd) want root's PATH, which a normal user's lacks.
 dpkg_root() {
-  "${asroot[@]}" dpkg --root="$root" --log=/dev/null --force-script-chrootless --force-depends \
+  PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH "${asroot[@]}" dpkg --root="$root" --log=/dev/null --force-script-chrootless --force-depends \
     --force-bad-path "$@" >"$out/dpkg.log" 2>&1 || { cat "$out/dpkg.log" >&2; fail "dpkg $*"; }
 }
 dpkg_root --install "$deb"
