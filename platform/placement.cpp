@@ -87,6 +87,17 @@ std::optional<QMargins> frameExtents(xcb_connection_t* c, xcb_window_t w)
                     static_cast<int>(e[3]));
 }
 
+// The window manager gives a frame in the screen's pixels and the window's geometry is in the
+// toolkit's own, which differ on a scaled screen (QT_SCALE_FACTOR, Xft.dpi above 96).
+QMargins inWindowPixels(const QMargins& m, const QWidget* w)
+{
+    const qreal ratio = w->devicePixelRatioF();
+    if (ratio == 1.0)
+        return m;
+    return QMargins(qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+                    qRound(m.bottom() / ratio));
+}
+
 // Whether a window manager runs that answers a request for a window's frame before it maps.
 bool answersFrameRequests(xcb_connection_t* c)
 {
@@ -139,7 +150,7 @@ QMargins knownFrame(const QWidget* w)
         return {};
     if (xcb_connection_t* c = connection())
         if (auto e = frameExtents(c, nativeWindow(w)))
-            return *e;
+            return inWindowPixels(*e, w);
     return w->windowHandle()->frameMargins();
 }
 
@@ -205,7 +216,7 @@ private:
             xcb_connection_t* c = connection();
             std::optional<QMargins> asked =
                 c ? requestFrameExtents(c, nativeWindow(m_window)) : std::optional<QMargins>();
-            frame = asked ? *asked : g_lastTitledFrame.value_or(QMargins());
+            frame = asked ? inWindowPixels(*asked, m_window) : g_lastTitledFrame.value_or(QMargins());
         }
         moveFrameTo(frame);
         m_shownSize = m_window->size();
