@@ -59,6 +59,8 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
         if (*e.control.accessName)
             e.widget->setAccessibleName(QString::fromUtf8(e.control.accessName));
         e.widget->setObjectName(QString::fromUtf8(e.control.name));
+        if (e.control.isNoTabStop)
+            e.widget->setFocusPolicy(Qt::NoFocus);
     }
     linkCovering();
     // A child of a window not yet shown appears with it unless hidden, so only what starts

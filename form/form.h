@@ -48,7 +48,8 @@ struct Control {
     Align alignment = Align::Left;
     bool isReadOnly = false, isMultiLine = false, hasBorder = false, hasVScroll = false;
     bool isCancel = false, isTicked = false, startsHidden = false;
-    bool isUnread = false; // a mark the word beside it already says: a screen reader passes it by
+    bool isUnread = false;    // a mark the word beside it already says: a screen reader passes it by
+    bool isNoTabStop = false; // Tab and a click pass it by: a cover, a mask or a caption, not a stop
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -70,6 +71,7 @@ struct Control {
     constexpr Control& hidden() { return startsHidden = true, *this; }
     constexpr Control& named(const char* n) { return accessName = n, *this; }
     constexpr Control& unread() { return isUnread = true, *this; }
+    constexpr Control& noTabStop() { return isNoTabStop = true, *this; }
 };
 
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")

@@ -35,10 +35,13 @@ inline constexpr char kAnswer[] = "Text1";
 // Text20 lie over the whole answer row; the start button over cover over the hint buttons,
 // and hint 1 over 2 over 3 over 4, so the pupil reaches the start button if it is shown, else
 // the lowest-numbered hint button shown.
+// Tab goes to what can be pressed or read: not to the cover, the masks, the blank boxes or the
+// captions (noTabStop), which a reader would meet as silent stops, nor to the guide text, which
+// is heard with the window.
 // clang-format off
 inline constexpr Control kControls[] = {
     checkBox(kSound, 2160, 6480, 1575, 375, "サウンドあり").back(kWindow).ticked(),
-    textBox(kWaitingRow, 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey).named("空欄"),
+    textBox(kWaitingRow, 120, 5400, 11415, 855).readOnly().centre().back(kWindow).fore(kGrey).named("空欄").noTabStop(),
     textBox(kBlockedRow, 240, 5400, 11175, 855, "次のヒントを見てみよう。")
         .named("案内").readOnly().centre().back(kWindow).fore(0x008000).font(11.25).bold().hidden(),
     textBox("Text24", 240, 5400, 11175, 300, "「第１ヒント」　　これでわかれば天才！")
@@ -50,9 +53,9 @@ inline constexpr Control kControls[] = {
     textBox(kLastBanner, 240, 5400, 11175, 300, "「第４ヒント」　　これで最後！")
         .named("ヒントの案内").readOnly().centre().border().back(kBanner).fore(kWhite).font(11.25),
     button(kStart, 5040, 2820, 1575, 375, "スタート"),
-    textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey).named("空欄"),
+    textBox("Text19", 2400, 120, 8295, 300).readOnly().centre().back(kWindow).fore(kGrey).named("空欄").noTabStop(),
     textBox(kCover, 120, 480, 11415, 4695, "下のボタンを押して始めましょう。")
-        .named("案内").readOnly().centre().back(kWindow).fore(kGrey),
+        .named("案内").readOnly().centre().back(kWindow).fore(kGrey).noTabStop(),
     button(kFirstHint, 5040, 2820, 1575, 375, "第１ヒント"),
     button("Command12", 5040, 2820, 1575, 375, "第２ヒント"),
     button("Command13", 5040, 2820, 1575, 375, "第３ヒント"),
@@ -64,16 +67,16 @@ inline constexpr Control kControls[] = {
     button("Command4", 5040, 5880, 1455, 375, kSolutionNames[3]),
     button("Command3", 3480, 5880, 1455, 375, kSolutionNames[2]),
     button("Command2", 1920, 5880, 1455, 375, kSolutionNames[1]),
-    textBox("Text12", 3120, 960, 2535, 1815).back(kWindow).named("伏せたカード2"),
-    textBox("Text13", 6000, 960, 2535, 1815).back(kWindow).named("伏せたカード3"),
-    textBox("Text14", 8880, 960, 2535, 1815).back(kWindow).named("伏せたカード4"),
-    textBox("Text18", 8880, 3240, 2535, 1815).back(kWindow).named("伏せたカード8"),
-    textBox("Text17", 6000, 3240, 2535, 1815).back(kWindow).named("伏せたカード7"),
-    textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow).named("伏せたカード6"),
-    textBox("Text15", 240, 3240, 2535, 1815).back(kWindow).named("伏せたカード5"),
-    textBox("Text11", 240, 960, 2535, 1815).back(kWindow).named("伏せたカード1"),
+    textBox("Text12", 3120, 960, 2535, 1815).back(kWindow).named("伏せたカード2").noTabStop(),
+    textBox("Text13", 6000, 960, 2535, 1815).back(kWindow).named("伏せたカード3").noTabStop(),
+    textBox("Text14", 8880, 960, 2535, 1815).back(kWindow).named("伏せたカード4").noTabStop(),
+    textBox("Text18", 8880, 3240, 2535, 1815).back(kWindow).named("伏せたカード8").noTabStop(),
+    textBox("Text17", 6000, 3240, 2535, 1815).back(kWindow).named("伏せたカード7").noTabStop(),
+    textBox("Text16", 3120, 3240, 2535, 1815).back(kWindow).named("伏せたカード6").noTabStop(),
+    textBox("Text15", 240, 3240, 2535, 1815).back(kWindow).named("伏せたカード5").noTabStop(),
+    textBox("Text11", 240, 960, 2535, 1815).back(kWindow).named("伏せたカード1").noTabStop(),
     textBox(kAnswer, 4800, 120, 5895, 255).readOnly().back(kWhite).fore(0xFF0000).font(12),
-    textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12).named("項目名"),
+    textBox("Textd1", 2400, 120, 2295, 255).readOnly().right().back(kWhite).fore(0xFF0000).font(12).named("項目名").noTabStop(),
     button(kBack, 360, 6480, 1455, 375, "戻る").cancel(),
     textBox("Text2", 360, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text3", 3240, 1440, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
@@ -83,16 +86,16 @@ inline constexpr Control kControls[] = {
     textBox("Text7", 3240, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text8", 6120, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
     textBox("Text9", 9000, 3720, 2295, 855).readOnly().multiLine().back(kWhite).font(12),
-    textBox("Textd2", 360, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd3", 3240, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd4", 6120, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd5", 9000, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd6", 360, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd7", 3240, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd8", 6120, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
-    textBox("Textd9", 9000, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名"),
+    textBox("Textd2", 360, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd3", 3240, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd4", 6120, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd5", 9000, 1080, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd6", 360, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd7", 3240, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd8", 6120, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
+    textBox("Textd9", 9000, 3360, 2295, 255).readOnly().back(kWhite).font(12).named("項目名").noTabStop(),
     textBox("Text25", 240, 480, 11175, 330, "４つのヒントから、水溶液の名前を当てよう。")
-        .named("説明").centre().border().back(kBanner).fore(kWhite).font(11.25),
+        .named("説明").centre().border().back(kBanner).fore(kWhite).font(11.25).noTabStop(),
     roundRect("Shape10", 8880, 3240, 2535, 1815).fill(kWindowColour),
     roundRect("Shape9", 6000, 3240, 2535, 1815).fill(kWindowColour),
     roundRect("Shape8", 3120, 3240, 2535, 1815).fill(kWindowColour),

@@ -63,15 +63,6 @@ Mondai2::Mondai2(QWidget* owner, data::StudyTables& tables)
                 [this, i] { answer(i); });
     connect(c.get<QAbstractButton>(kBack), &QAbstractButton::clicked, this, &Mondai2::back);
 
-    // Tab goes to what can be pressed or read: not to the cover, the masks, the blank boxes or
-    // the captions, which a reader would meet as silent stops, nor to the guide text, which is
-    // heard with the window.
-    for (const Name& n : std::initializer_list<Name>{kCover, kWaitingRow, "Text19", "Text25"})
-        c.widget(n)->setFocusPolicy(Qt::NoFocus);
-    for (const Name& n : kMasks)
-        c.widget(n)->setFocusPolicy(Qt::NoFocus);
-    for (const Name& n : kCaptions)
-        c.widget(n)->setFocusPolicy(Qt::NoFocus);
     c.setTabOrder({kStart, kBack, kFirstHint, "Command12", "Command13", "Command14", "Command1", "Command2",
                    "Command3", "Command4", "Command5", "Command6", "Command7"},
                   {kSound});

@@ -477,12 +477,17 @@ void QuizTest::keyboardReachesOnlyWhatCanBeSeen()
     QTRY_VERIFY(w->isActiveWindow());
     f.widget("Command19")->setFocus();
 
+    // Silent stops: the cover, the blank boxes, the masks, the captions and the guide text.
+    const QStringList silent =
+        words("cover Text10 Text19 Text25 Text11 Text12 Text13 Text14 Text15 Text16 "
+              "Text17 Text18 Textd1 Textd2 Textd3 Textd4 Textd5 Textd6 Textd7 Textd8 Textd9");
     QStringList buttons;
     for (int i = 0; i < 80; ++i) {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
         const QByteArray name = focus->objectName().toLatin1();
         QVERIFY2(f.isReachable(name.constData()), name.constData());
+        QVERIFY2(!silent.contains(focus->objectName()), name.constData());
         if (qobject_cast<QAbstractButton*>(focus)) {
             if (!buttons.isEmpty() && buttons.first() == focus->objectName())
                 break;
