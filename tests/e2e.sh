@@ -14,15 +14,10 @@ work=$(mktemp -d)
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# Xvfb picks a free display itself and writes its number once it accepts connections, so a
-# display another run holds, or a slow start, cannot make the program meet no server; with
-# -noreset it does not start afresh each time its last client (xdpyinfo, xdotool) goes.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 30 -u "$displayfd" number || { echo "e2e: FAIL: Xvfb did not start" >&2; exit 1; }
-display=:$number
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/xvfb.sh"
+xvfb_start || { echo "e2e: FAIL: $xvfb_error" >&2; exit 1; }
+display=$DISPLAY
+export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
