@@ -154,6 +154,28 @@ QMargins knownFrame(const QWidget* w)
     return w->windowHandle()->frameMargins();
 }
 
+// Where the X server has the window's inside. The toolkit's own idea can be wrong: under icewm
+// on a scaled screen it had a study window 13 px below where the X server had it.
+QRect realGeometry(const QWidget* w)
+{
+    QRect g = w->geometry();
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = c && w->isVisible() ? nativeWindow(w) : 0;
+    if (!id)
+        return g;
+    auto* reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root(c), 0, 0), nullptr);
+    if (!reply)
+        return g;
+    // The toolkit scales about the screen's top-left corner, which both coordinates share.
+    const QPoint origin = w->screen() ? w->screen()->geometry().topLeft() : QPoint();
+    const qreal ratio = w->devicePixelRatioF();
+    g.moveTopLeft(origin + QPoint(qRound((reply->dst_x - origin.x()) / ratio),
+                                  qRound((reply->dst_y - origin.y()) / ratio)));
+    std::free(reply);
+    return g;
+}
+
 // What one window keeps to: where it is centred, the states it refuses and whether it stays out
 // of the taskbar. It watches the window's events.
 class WindowRules : public QObject {
@@ -320,7 +342,7 @@ QPoint centredFrame(const QSize& size, const QRect& around, const QRect& area)
     return keptOnScreen(QRect(topLeft, size), area);
 }
 
-QRect frameRect(const QWidget* window) { return window->geometry().marginsAdded(knownFrame(window)); }
+QRect frameRect(const QWidget* window) { return realGeometry(window).marginsAdded(knownFrame(window)); }
 
 void centreFrameOn(QWidget* window, std::function<QRect()> around)
 {
