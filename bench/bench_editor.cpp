@@ -13,6 +13,10 @@
 //                            1 s for 2.
 //   BM_OpenEditorHostileShown/N the editor opening those files, to its first painted frame
 //   BM_EditorRecheckAfterTyping/N one character typed and the re-check that follows it
+//   BM_EditorGuiThreadPerEdit/N  what one typed character costs the GUI thread of a shown
+//                            editor, from the edit to its findings on screen: gui_ms is the
+//                            thread's own time (CPU), stall_ms the longest the event loop did not
+//                            turn. The check that runs meanwhile off the GUI thread is not counted.
 // The goal: the editor within 1.5 times the bare window. The clock stops at the end of the first
 // frame (manual time), not when the event loop runs dry after it: the editor measures its texts
 // in the study windows' boxes right after its first frame, and that work is no part of the
@@ -36,11 +40,14 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <time.h>
 
 namespace {
 
@@ -186,6 +193,61 @@ void BM_EditorRecheckAfterTyping(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditorRecheckAfterTyping)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void BM_EditorGuiThreadPerEdit(benchmark::State& state)
+{
+    teacher::Editor editor;
+    editor.openFile(hostileFile(int(state.range(0))));
+    editor.show();
+    editor.recheckNow();
+    int typed = 0;
+    const auto typeAndWait = [&] {
+        editor.setCell(2, 2, editor.cell(2, 2) + QChar(u'あ' + (typed++ % 40)));
+        while (editor.checkPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(); // the findings' paint
+    };
+    // A second edit each time, with a timer that fires every millisecond: its longest gap is
+    // the longest the window could not answer. Its own firings would count as the GUI thread's
+    // time, so the first edit is timed without it.
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    auto last = std::chrono::steady_clock::now();
+    double stall = 0, gui = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        stall = std::max(stall, std::chrono::duration<double>(now - last).count());
+        last = now;
+    });
+    // The window's first frame and a first edit, untimed: what is timed is typing on.
+    typeAndWait();
+    for (auto _ : state) {
+        const double cpu = threadSeconds();
+        typeAndWait();
+        const double used = threadSeconds() - cpu;
+        gui += used;
+        state.SetIterationTime(used);
+        last = std::chrono::steady_clock::now();
+        probe.start();
+        typeAndWait();
+        probe.stop();
+    }
+    state.counters["gui_ms"] = benchmark::Counter(gui * 1e3 / double(state.iterations()));
+    state.counters["stall_ms"] = benchmark::Counter(stall * 1e3);
+}
+BENCHMARK(BM_EditorGuiThreadPerEdit)
+    ->DenseRange(2, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_OpenEditorShown(benchmark::State& state)
 {

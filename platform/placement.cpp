@@ -22,11 +22,33 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
+
+// A window manager that places windows its own way and says nothing of its frame (no
+// _NET_FRAME_EXTENTS, before or after mapping): what it is known to do.
+struct KnownManager {
+    const char* name; // as it names itself on its check window (_NET_WM_NAME)
+    QMargins frame;   // the frame it draws round a titled window, as the pupil sees it (screen px)
+    // It puts the frame's top-left corner where a window asks to be, whatever the window's
+    // gravity, rather than the window itself.
+    bool takesPositionAsFrameCorner;
+    // It follows a move asked for once the window has mapped.
+    bool movesMappedWindows;
+};
+
+// Weston's X window manager draws a 6 px border and a 27 px title bar (inside a 32 px drop
+// shadow of its frame window that takes no part in placement). It puts that frame's corner
+// where the X window was made (a request before mapping, even one that only restacks, turns
+// that into its own corner, 32,32) and drops the position of every later request; it places a
+// transient window (a dialog of its owner) itself, wherever it asked to be.
+constexpr std::array kKnownManagers{
+    KnownManager{"Weston WM", QMargins(6, 27, 6, 6), true, false},
+};
 
 // How long after a window maps the window manager is taken to be still placing it: corrections
 // stop then, so that a window the pupil drags stays where it was put.
@@ -108,6 +130,61 @@ bool answersFrameRequests(xcb_connection_t* c)
            supported.end();
 }
 
+// The text of a property of 8-bit items (a name), empty when it is not set.
+std::string readText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name)
+{
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string text;
+    if (reply && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
+}
+
+// The window manager's own name, as it gives it on its check window; empty without one.
+std::string managerName(xcb_connection_t* c)
+{
+    const auto check = readProperty(c, root(c), atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty())
+        return {};
+    return readText(c, check.front(), atom(c, "_NET_WM_NAME"));
+}
+
+// The window manager of that name, or none when it is not one of those.
+const KnownManager* knownManager(std::string_view name)
+{
+    for (const KnownManager& m : kKnownManagers)
+        if (name == m.name)
+            return &m;
+    return nullptr;
+}
+
+// The window manager running now, when it is one that places windows its own way.
+const KnownManager* runningManager()
+{
+    // Asked until a window manager is found; it stays for the program's life.
+    static std::optional<const KnownManager*> found;
+    if (found)
+        return *found;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return nullptr;
+    const std::string name = managerName(c);
+    if (name.empty())
+        return nullptr;
+    found = knownManager(name);
+    return *found;
+}
+
+// Whether the window manager places `w` at all: a menu or a tooltip goes where it asks.
+bool managed(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && !(w->windowFlags() & Qt::X11BypassWindowManagerHint);
+}
+
 // A window manager that once left a request unanswered is not asked again.
 bool g_frameRequestsUnanswered = false;
 
@@ -151,29 +228,42 @@ QMargins knownFrame(const QWidget* w)
     if (xcb_connection_t* c = connection())
         if (auto e = frameExtents(c, nativeWindow(w)))
             return inWindowPixels(*e, w);
+    // The toolkit's margins are where the window sits in the window manager's frame window,
+    // which may hold a drop shadow round the frame the pupil sees.
+    if (const KnownManager* m = runningManager(); m && managed(w))
+        return titled(w) ? inWindowPixels(m->frame, w) : QMargins();
     return w->windowHandle()->frameMargins();
 }
 
-// Where the X server has the window's inside. The toolkit's own idea can be wrong: under icewm
-// on a scaled screen it had a study window 13 px below where the X server had it.
-QRect realGeometry(const QWidget* w)
+// Where the X server has a shown window, when the toolkit may not know: a window manager that
+// places windows its own way may tell a window nothing of it (weston sends no ConfigureNotify
+// when it moves the frame), which leaves the toolkit's idea at the place the window asked for;
+// and under icewm on a scaled screen the toolkit had a study window 13 px below where it was.
+std::optional<QPoint> serverPosition(const QWidget* w)
 {
-    QRect g = w->geometry();
     xcb_connection_t* c = connection();
-    const xcb_window_t id = c && w->isVisible() ? nativeWindow(w) : 0;
-    if (!id)
-        return g;
-    auto* reply =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root(c), 0, 0), nullptr);
-    if (!reply)
-        return g;
-    // The toolkit scales about the screen's top-left corner, which both coordinates share.
-    const QPoint origin = w->screen() ? w->screen()->geometry().topLeft() : QPoint();
-    const qreal ratio = w->devicePixelRatioF();
-    g.moveTopLeft(origin + QPoint(qRound((reply->dst_x - origin.x()) / ratio),
-                                  qRound((reply->dst_y - origin.y()) / ratio)));
+    if (!c || !w->isVisible() || !managed(w))
+        return std::nullopt;
+    auto* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, nativeWindow(w), root(c), 0, 0), nullptr);
+    std::optional<QPoint> at;
+    if (reply) {
+        // The toolkit scales about the screen's top-left corner, which both coordinates share.
+        const QPoint origin = w->screen() ? w->screen()->geometry().topLeft() : QPoint();
+        const qreal ratio = w->devicePixelRatioF();
+        at = origin +
+             QPoint(qRound((reply->dst_x - origin.x()) / ratio), qRound((reply->dst_y - origin.y()) / ratio));
+    }
     std::free(reply);
-    return g;
+    return at;
+}
+
+// The frame a titled window will get, before it maps, when the window manager does not say.
+QMargins expectedFrame(const QWidget* w)
+{
+    if (const KnownManager* m = runningManager())
+        return inWindowPixels(m->frame, w);
+    return g_lastTitledFrame.value_or(QMargins());
 }
 
 // What one window keeps to: where it is centred, the states it refuses and whether it stays out
@@ -211,6 +301,8 @@ protected:
             static_cast<QObject*>(m_window)->event(event);
             if (outOfTaskbar)
                 skipTaskbar();
+            if (!titled(m_window) && managed(m_window))
+                markFrameless();
             if (around)
                 placeBeforeMapping();
             return true;
@@ -227,7 +319,7 @@ public:
     void placeBeforeCreation()
     {
         if (around && !m_window->testAttribute(Qt::WA_WState_Created))
-            moveFrameTo(titled(m_window) ? g_lastTitledFrame.value_or(QMargins()) : QMargins());
+            moveFrameTo(titled(m_window) ? expectedFrame(m_window) : QMargins());
     }
 
 private:
@@ -238,7 +330,7 @@ private:
             xcb_connection_t* c = connection();
             std::optional<QMargins> asked =
                 c ? requestFrameExtents(c, nativeWindow(m_window)) : std::optional<QMargins>();
-            frame = asked ? inWindowPixels(*asked, m_window) : g_lastTitledFrame.value_or(QMargins());
+            frame = asked ? inWindowPixels(*asked, m_window) : expectedFrame(m_window);
         }
         moveFrameTo(frame);
         m_shownSize = m_window->size();
@@ -255,7 +347,10 @@ private:
         const QRect inside = m_window->geometry();
         const QSize whole = inside.size().grownBy(frame);
         const QPoint topLeft = centredFrame(whole, target, availableArea());
-        const QPoint client = topLeft + QPoint(frame.left(), frame.top());
+        const KnownManager* manager = managed(m_window) ? runningManager() : nullptr;
+        const QPoint client = manager && manager->takesPositionAsFrameCorner
+                                  ? topLeft
+                                  : topLeft + QPoint(frame.left(), frame.top());
         if (client != inside.topLeft())
             m_window->setGeometry(QRect(client, inside.size()));
     }
@@ -269,6 +364,12 @@ private:
         // A window that was maximised or resized meanwhile is the window manager's or the
         // pupil's to place: its size is no longer the one it opened with.
         if (m_window->windowState() != Qt::WindowNoState || m_window->size() != m_shownSize) {
+            m_check.stop();
+            return;
+        }
+        // A window manager that drops every move of a mapped window is not asked again and
+        // again: the window stays where it was put.
+        if (const KnownManager* m = runningManager(); m && !m->movesMappedWindows && managed(m_window)) {
             m_check.stop();
             return;
         }
@@ -311,6 +412,28 @@ private:
         xcb_flush(c);
     }
 
+    // A window without a frame says so in the Motif hints too, before it maps: the toolkit
+    // leaves them out for a splash screen, and a window manager that reads only those (weston's)
+    // would give the splash a title bar.
+    void markFrameless()
+    {
+        xcb_connection_t* c = connection();
+        const xcb_window_t w = nativeWindow(m_window);
+        if (!c || !w)
+            return;
+        constexpr uint32_t kDecorationsGiven = 1U << 1;
+        const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+        std::vector<uint32_t> hints = readProperty(c, w, motif, motif);
+        hints.resize(5, 0); // flags, functions, decorations, input mode, status
+        if ((hints[0] & kDecorationsGiven) && hints[2] == 0)
+            return;
+        hints[0] |= kDecorationsGiven;
+        hints[2] = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motif, motif, 32,
+                            static_cast<uint32_t>(hints.size()), hints.data());
+        xcb_flush(c);
+    }
+
     QWidget* m_window;
     QTimer m_check;
     QElapsedTimer m_settling;
@@ -342,7 +465,13 @@ QPoint centredFrame(const QSize& size, const QRect& around, const QRect& area)
     return keptOnScreen(QRect(topLeft, size), area);
 }
 
-QRect frameRect(const QWidget* window) { return realGeometry(window).marginsAdded(knownFrame(window)); }
+QRect frameRect(const QWidget* window)
+{
+    QRect inside = window->geometry();
+    if (auto p = serverPosition(window))
+        inside.moveTopLeft(*p);
+    return inside.marginsAdded(knownFrame(window));
+}
 
 void centreFrameOn(QWidget* window, std::function<QRect()> around)
 {

@@ -229,6 +229,89 @@ bool looksLikeEucJp(QByteArrayView bytes)
     return pairs >= 4 && kana * 4 >= pairs;
 }
 
+// The cells whose texts the windows show in their boxes: the heading and the solutions, read
+// whole, but for the solutions' names, which are checked against the answers instead.
+template <class Each>
+void forEachMeasured(const data::DataTable& table, int completeRecords, Each each)
+{
+    const int complete = std::min(data::kLastSolutionRecord, completeRecords);
+    for (int r = data::kHeadingRecord; r <= complete; ++r)
+        for (int f = 1; f <= data::kFieldsPerRecord; ++f)
+            if (!table.cell(r, f).isEmpty() && !(data::isSolutionRecord(r) && f == data::kNameField) &&
+                !boxesFor(r, f).empty())
+                each(r, f);
+}
+
+// Measures cells' texts in their boxes and says what a teacher should know about them; the
+// boxes are built only for a text that memo does not know, as building them costs too. Off the
+// GUI thread it only recalls what memo knows.
+class Fits {
+public:
+    enum Mode { Measure, Recall };
+    Fits(FitMemo* memo, Mode mode) : m_memo(memo), m_mode(mode) {}
+    Fits(const Fits&) = delete;
+    Fits& operator=(const Fits&) = delete;
+
+    struct Found {
+        Severity severity;
+        QString message;
+    };
+    // False when a fit of the text is not known and may not be measured here.
+    bool finding(const data::DataTable& table, int r, int f, std::optional<Found>& found)
+    {
+        found.reset();
+        const QString& text = table.cell(r, f);
+        QStringList problems;
+        Severity worst = Severity::Information;
+        bool onlyLineBreaks = true;
+        for (const Box& box : boxesFor(r, f)) {
+            const std::optional<Fit> fit = fitOf(box, text);
+            if (!fit)
+                return false;
+            if (*fit == Fit::Whole)
+                continue;
+            QString where = QString::fromUtf8(box.where);
+            if (*fit == Fit::Scrolls) {
+                problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
+                onlyLineBreaks = false;
+            } else if (*fit == Fit::LineHidden) {
+                problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
+                worst = Severity::Warning;
+            } else {
+                problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
+                worst = Severity::Warning;
+                onlyLineBreaks = false;
+            }
+        }
+        if (!problems.isEmpty())
+            found = Found{worst,
+                          (onlyLineBreaks ? QStringLiteral("%1に改行があります: %2。改行を消してください。")
+                                          : QStringLiteral("%1の文が長すぎます: %2。短くしてください。"))
+                              .arg(cellName(table, r, f), problems.join(QStringLiteral("、")))};
+        return true;
+    }
+
+private:
+    std::optional<Fit> fitOf(const Box& box, const QString& text)
+    {
+        if (m_memo)
+            if (const std::optional<Fit> known = m_memo->known(box, text))
+                return known;
+        if (m_mode == Recall)
+            return std::nullopt;
+        if (!m_meter)
+            m_meter.emplace();
+        const Fit fit = m_meter->measure(box, text);
+        if (m_memo)
+            m_memo->keep(box, text, fit);
+        return fit;
+    }
+
+    FitMemo* m_memo;
+    Mode m_mode;
+    std::optional<BoxMeter> m_meter;
+};
+
 class Checker {
 public:
     Checker(CheckResult& r, Measure measure, FitMemo* memo)
@@ -253,7 +336,7 @@ private:
         fieldCounts();
         stopped();
         records();
-        if (m_measure == Measure::Boxes)
+        if (m_measure != Measure::Skip)
             fits();
         hints();
     }
@@ -654,55 +737,28 @@ private:
 
     void fits()
     {
+        if (m_measure == Measure::Later) {
+            // Each text not known keeps its place among the findings, so that measuring it
+            // later puts its finding where this check would have.
+            Fits fits(m_memo, Fits::Recall);
+            forEachMeasured(m_table, m_r.completeRecords(), [&](int r, int f) {
+                std::optional<Fits::Found> found;
+                if (!fits.finding(m_table, r, f, found))
+                    addAtCell(Severity::Information, FindingKind::TooLong, r, f, QString());
+                else if (found)
+                    addAtCell(found->severity, FindingKind::TooLong, r, f, found->message);
+            });
+            m_r.unmeasured = true;
+            return;
+        }
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
-        // Built only when a text is not in the memo: building the boxes costs too.
-        std::optional<BoxMeter> meter;
-        const auto fitOf = [&](const Box& box, const QString& text) {
-            if (m_memo)
-                if (const std::optional<Fit> known = m_memo->known(box, text))
-                    return *known;
-            if (!meter)
-                meter.emplace();
-            const Fit fit = meter->measure(box, text);
-            if (m_memo)
-                m_memo->keep(box, text, fit);
-            return fit;
-        };
-        const int complete = std::min(data::kLastSolutionRecord, m_r.completeRecords());
-        for (int r = data::kHeadingRecord; r <= complete; ++r) {
-            for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
-                const QString& text = m_table.cell(r, f);
-                if (text.isEmpty() || (data::isSolutionRecord(r) && f == data::kNameField))
-                    continue; // a name is checked against the answers, not measured
-                QStringList problems;
-                Severity worst = Severity::Information;
-                bool onlyLineBreaks = true;
-                for (const Box& box : boxesFor(r, f)) {
-                    const Fit fit = fitOf(box, text);
-                    if (fit == Fit::Whole)
-                        continue;
-                    QString where = QString::fromUtf8(box.where);
-                    if (fit == Fit::Scrolls) {
-                        problems << QStringLiteral("%1ではスクロールしないと全部は見えません").arg(where);
-                        onlyLineBreaks = false;
-                    } else if (fit == Fit::LineHidden) {
-                        problems << QStringLiteral("%1は1行だけなので、改行から後は見えません").arg(where);
-                        worst = Severity::Warning;
-                    } else {
-                        problems << QStringLiteral("%1に入りきらず、一部が見えません").arg(where);
-                        worst = Severity::Warning;
-                        onlyLineBreaks = false;
-                    }
-                }
-                if (!problems.isEmpty())
-                    addAtCell(worst, FindingKind::TooLong, r, f,
-                              (onlyLineBreaks
-                                   ? QStringLiteral("%1に改行があります: %2。改行を消してください。")
-                                   : QStringLiteral("%1の文が長すぎます: %2。短くしてください。"))
-                                  .arg(cellName(m_table, r, f), problems.join(QStringLiteral("、"))));
-            }
-        }
+        Fits fits(m_memo, Fits::Measure);
+        forEachMeasured(m_table, m_r.completeRecords(), [&](int r, int f) {
+            std::optional<Fits::Found> found;
+            if (fits.finding(m_table, r, f, found) && found)
+                addAtCell(found->severity, FindingKind::TooLong, r, f, found->message);
+        });
         if (m_memo)
             m_memo->endCheck();
     }
@@ -766,6 +822,27 @@ CheckResult checkDevice(QIODevice& device, Measure measure, FitMemo* memo)
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
     });
     return r;
+}
+
+void measureLater(CheckResult& result, FitMemo* memo)
+{
+    if (!result.unmeasured)
+        return;
+    result.unmeasured = false;
+    const bool canMeasure = qobject_cast<QApplication*>(QCoreApplication::instance());
+    Fits fits(memo, Fits::Measure);
+    for (Finding& f : result.findings) {
+        if (f.kind != FindingKind::TooLong || !f.message.isEmpty() || !canMeasure)
+            continue;
+        std::optional<Fits::Found> found;
+        if (fits.finding(*result.table, f.record, f.field, found) && found) {
+            f.severity = found->severity;
+            f.message = found->message;
+        }
+    }
+    // A text that fits says nothing.
+    std::erase_if(result.findings,
+                  [](const Finding& f) { return f.kind == FindingKind::TooLong && f.message.isEmpty(); });
 }
 
 CheckResult checkFile(const QString& path, Measure measure)

@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -41,8 +42,35 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
 
 namespace teacher {
+
+// A check as it runs off the GUI thread: all it reads is its own, copied when it began (the
+// texts are shared, not copied), and all it finds stays in it until the GUI thread takes it.
+struct Editor::CheckRun {
+    quint64 generation = 0;
+    data::DataTable table;
+    int records = 0;
+    data::Encoding encoding = data::Encoding::Cp932;
+    bool modified = false; // the contents differ from the file: written and read back
+    QByteArray fileBytes;  // the file as read, checked the first time with its texts measured
+    bool checkFile = false;
+    std::unique_ptr<WriteMemo> written; // the editor's memos, the check's while it runs
+    std::unique_ptr<FitMemo> fits;
+    std::atomic<bool> cancelled = false;
+
+    std::optional<CheckResult> file;
+    std::vector<Refusal> refusals;
+    std::optional<CheckResult> contents;
+
+    // Whose the run is: the GUI thread's while it fills it in and again once the check is done,
+    // the check's while it runs. The thread pool and the queued call hand it over as well; this
+    // says so where a race detector sees it.
+    std::mutex owner;
+};
 
 // One cell's edit. Typing into the cell box is one edit per cell until another cell is chosen.
 class CellCommand : public QUndoCommand {
@@ -93,7 +121,7 @@ namespace {
 
 constexpr int kFirstRecordRow = data::kFirstSolutionRecord; // the first solution is the grid's row 0
 constexpr qsizetype kLongCell = 4096;
-constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1;
+constexpr int kRecordRole = Qt::UserRole, kFieldRole = Qt::UserRole + 1, kMarkRole = Qt::UserRole + 2;
 
 QString& shippedOverride()
 {
@@ -197,6 +225,10 @@ Editor::Editor(QWidget* parent)
       m_cellName(new QLabel), m_cellBox(new QPlainTextEdit), m_undo(new QUndoStack(this)),
       m_recheck(new QTimer(this))
 {
+    m_checks = new QThreadPool(this);
+    // One check at a time, on a thread of the editor's own: the program's global pool is kept
+    // to one thread for the toolkit's painting, which a check must not hold up.
+    m_checks->setMaxThreadCount(1);
     m_fits = std::make_unique<FitMemo>();
     m_written = std::make_unique<WriteMemo>();
     setObjectName(QStringLiteral("miretonaData"));
@@ -378,7 +410,7 @@ Editor::Editor(QWidget* parent)
     connect(m_list, &QListWidget::itemClicked, this, &Editor::findingChosen);
     m_recheck->setSingleShot(true);
     m_recheck->setInterval(300);
-    connect(m_recheck, &QTimer::timeout, this, &Editor::recheckNow);
+    connect(m_recheck, &QTimer::timeout, this, &Editor::startCheck);
     makePanesReachable();
     updateTitle();
 }
@@ -455,6 +487,11 @@ void Editor::tellFindings(bool moveToList)
 
 Editor::~Editor()
 {
+    // A check still running has all it needs in its own run; it is told to stop, and waited
+    // for, so that nothing of it outlives the window.
+    if (m_running)
+        m_running->cancelled = true;
+    m_checks->waitForDone();
     // The undo stack, a child, says it is clean again as it goes, by then to a window that is no
     // longer whole.
     disconnect(m_undo, nullptr, this, nullptr);
@@ -484,6 +521,8 @@ bool Editor::openFile(const QString& path)
     const CheckResult result = checkFile(m_path, Measure::Skip);
     m_fileBytes = keptBytes(result);
     m_measurePending = result.opened;
+    changed();
+    m_recheck->stop();
     if (m_measurePending && isVisible())
         m_recheck->start(0);
     m_stamp = stampOf(m_path);
@@ -549,6 +588,7 @@ void Editor::fillGrid()
 {
     m_filling = true;
     m_marked.clear(); // the items are made anew
+    m_findingsShown = false;
     m_grid->setRowCount(m_records - 1);
     for (int f = 1; f <= data::kFieldsPerRecord; ++f) {
         const QString heading = m_table.cell(1, f);
@@ -592,7 +632,7 @@ void Editor::applyCell(int record, int field, const QString& text)
         m_cellBox->toPlainText() != QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")))
         m_cellBox->setPlainText(text);
     m_filling = false;
-    m_recheck->start();
+    changed();
 }
 
 Editor::Contents Editor::contents() const
@@ -613,7 +653,7 @@ void Editor::applyContents(const Contents& c)
             m_table.setCell(r, f, c.cells[i++]);
     m_records = c.records;
     fillGrid();
-    m_recheck->start();
+    changed();
 }
 
 void Editor::cellEdited(int row, int column)
@@ -657,41 +697,145 @@ void Editor::cellEditorEdited()
     m_undo->push(command);
 }
 
+namespace {
+
+std::function<void(const std::atomic<bool>&)>& checkHook()
+{
+    static std::function<void(const std::atomic<bool>&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void Editor::setCheckHook(std::function<void(const std::atomic<bool>&)> hook)
+{
+    checkHook() = std::move(hook);
+}
+
+void Editor::changed()
+{
+    ++m_generation;
+    m_recheck->start();
+}
+
+bool Editor::checkPending() const { return m_recheck->isActive() || m_running || m_checkAgain; }
+
+void Editor::startCheck()
+{
+    m_recheck->stop();
+    if (m_running) {
+        m_checkAgain = true; // once this one is done; it may be of no use by then
+        return;
+    }
+    m_checkAgain = false;
+    auto run = std::make_shared<CheckRun>();
+    std::unique_lock filling(run->owner);
+    run->generation = m_generation;
+    run->table = m_table;
+    run->records = m_records;
+    run->encoding = m_encoding;
+    run->modified = !(m_undo->isClean() && m_undo->index() == 0);
+    run->checkFile = m_measurePending;
+    if (run->checkFile)
+        run->fileBytes = m_fileBytes;
+    run->written = std::move(m_written);
+    run->fits = std::move(m_fits);
+    m_running = run;
+    filling.unlock();
+    m_checks->start([run, hook = checkHook(), editor = this] {
+        if (hook)
+            hook(run->cancelled);
+        CheckRun& c = *run;
+        std::unique_lock running(c.owner);
+        if (c.checkFile && !c.cancelled) {
+            QBuffer file(&c.fileBytes);
+            file.open(QIODevice::ReadOnly);
+            c.file = checkDevice(file, Measure::Later, c.fits.get());
+        }
+        if (!c.cancelled) {
+            // Unedited, the cells are written all the same, so that the first check after an
+            // edit writes only the edited cell.
+            const Written w = writeRecords(c.table, c.records, c.encoding, c.written.get());
+            c.refusals = w.refusals;
+            if (c.modified && w.refusals.empty() && !c.cancelled) {
+                QByteArray bytes = w.bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                c.contents = checkDevice(buffer, Measure::Later, c.fits.get());
+            }
+        }
+        running.unlock();
+        // The editor waits for this before it goes, so it is there to take the findings; if it
+        // already took them (recheckNow), this one is passed over.
+        QMetaObject::invokeMethod(
+            editor,
+            [editor, run]() mutable {
+                editor->checkDone(run);
+                // What the check read is freed on its own thread: megabytes of texts for a
+                // file at the read bound, which the GUI thread has no time for.
+                editor->m_checks->start([run = std::move(run)]() mutable {
+                    {
+                        const std::lock_guard last(run->owner);
+                    }
+                    run.reset();
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Editor::checkDone(std::shared_ptr<CheckRun> run)
+{
+    if (run != m_running)
+        return;
+    const std::lock_guard done(run->owner);
+    m_running.reset();
+    // What was written and measured stays true whatever changed since.
+    m_written = std::move(run->written);
+    m_fits = std::move(run->fits);
+    if (run->generation == m_generation) {
+        if (run->file) {
+            measureLater(*run->file, m_fits.get());
+            m_fileFindings = run->file->findings;
+            m_measurePending = false;
+        }
+        if (!run->modified) {
+            m_findings = m_fileFindings;
+        } else {
+            std::vector<Finding> found;
+            for (const Finding& f : m_fileFindings)
+                if (aboutTheFile(f.kind))
+                    found.push_back(f);
+            for (const Refusal& r : run->refusals)
+                found.push_back(
+                    {Severity::Error, FindingKind::Unwritable, r.record, 0, r.record, r.field, r.message});
+            if (run->contents) {
+                measureLater(*run->contents, m_fits.get());
+                for (const Finding& f : run->contents->findings)
+                    if (!aboutTheFile(f.kind) || f.kind == FindingKind::StoppedEarly)
+                        found.push_back(f);
+            }
+            m_findings = std::move(found);
+        }
+        m_fits->endCheck();
+        showFindings();
+    }
+    // Findings of contents since changed are never shown: the change asked for a check of its own.
+    if (m_checkAgain)
+        startCheck();
+}
+
 void Editor::recheckNow()
 {
     m_recheck->stop();
-    if (m_measurePending) {
-        m_measurePending = false;
-        QBuffer file(&m_fileBytes);
-        file.open(QIODevice::ReadOnly);
-        m_fileFindings = checkDevice(file, Measure::Boxes, m_fits.get()).findings;
-        // The cells as written, while the teacher is not yet typing: the first re-check after
-        // an edit then writes only the edited cell.
-        (void)writeRecords(m_table, m_records, m_encoding, m_written.get());
+    m_checkAgain = false;
+    if (m_running) {
+        m_checks->waitForDone();
+        checkDone(m_running);
     }
-    if (m_undo->isClean() && m_undo->index() == 0) {
-        m_findings = m_fileFindings;
-        showFindings();
-        return;
-    }
-    const Written w = writeRecords(m_table, m_records, m_encoding, m_written.get());
-    std::vector<Finding> found;
-    for (const Finding& f : m_fileFindings)
-        if (aboutTheFile(f.kind))
-            found.push_back(f);
-    for (const Refusal& r : w.refusals)
-        found.push_back(
-            {Severity::Error, FindingKind::Unwritable, r.record, 0, r.record, r.field, r.message});
-    if (w.refusals.empty()) {
-        QByteArray bytes = w.bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        for (const Finding& f : checkDevice(buffer, Measure::Boxes, m_fits.get()).findings)
-            if (!aboutTheFile(f.kind) || f.kind == FindingKind::StoppedEarly)
-                found.push_back(f);
-    }
-    m_findings = found;
-    showFindings();
+    startCheck();
+    m_checks->waitForDone();
+    checkDone(m_running);
 }
 
 void Editor::showFindings()
@@ -702,10 +846,65 @@ void Editor::showFindings()
             if (m_newer.cell(r, f) != m_table.cell(r, f))
                 m_findings.push_back({Severity::Information, FindingKind::NewerShipped, 0, 0, r, f,
                                       QStringLiteral("新しい出荷時の内容:「%1」").arg(m_newer.cell(r, f))});
-    m_list->clear();
-    // Marks come off the cells that carry them, then go on the cells the findings name.
+    // A re-check after typing mostly finds what it found before: then the list and the marks
+    // stay as they are, and nothing is laid out or painted again.
+    if (m_findingsShown && m_findings == m_shownFindings)
+        return;
+    m_shownFindings = m_findings;
+    m_findingsShown = true;
+    // The list's items are kept where there are as many: a re-check that moved findings by a
+    // column or two, as typing does, changes none of their texts, and the list is not laid out
+    // again.
+    if (m_list->count() != int(m_findings.size()))
+        m_list->clear();
+    int listed = 0;
+    // What each cell's mark is to be: grid row and column; row -1 for a heading.
+    struct Mark {
+        Severity severity = Severity::Warning; // a heading's: its last finding's
+        QBrush background;                     // a cell's: the worse of its findings
+        QString tips;
+        QString description;
+    };
+    std::map<std::pair<int, int>, Mark> marks;
+    for (const Finding& f : m_findings) {
+        QString where;
+        if (f.record > 0 && f.field > 0)
+            where = QStringLiteral("記録%1・項目%2").arg(f.record).arg(f.field);
+        else if (f.line > 0)
+            where = QStringLiteral("%1行目").arg(f.line);
+        QListWidgetItem* item = m_list->item(listed++);
+        if (!item) {
+            item = new QListWidgetItem;
+            m_list->addItem(item);
+        }
+        item->setText(
+            QStringLiteral("%1　%2%3")
+                .arg(severityWord(f.severity), where.isEmpty() ? QString() : where + QStringLiteral("："))
+                .arg(f.message));
+        item->setData(kRecordRole, f.record);
+        item->setData(kFieldRole, f.field);
+        item->setBackground(f.severity != Severity::Information ? QBrush(markOf(f.severity)) : QBrush());
+        if (f.severity == Severity::Information || f.field < 1 || f.record < 1 || f.record > m_records)
+            continue;
+        if (f.record == 1) {
+            if (m_grid->horizontalHeaderItem(f.field - 1))
+                marks[{-1, f.field - 1}] = {f.severity, QBrush(), f.message, QString()};
+        } else if (m_grid->item(f.record - kFirstRecordRow, f.field - 1)) {
+            Mark& m = marks[{f.record - kFirstRecordRow, f.field - 1}];
+            if (m.background.style() == Qt::NoBrush || f.severity == Severity::Error)
+                m.background = markOf(f.severity);
+            m.tips = m.tips.isEmpty() ? f.message : m.tips + QLatin1Char('\n') + f.message;
+            // A reader hears the finding with the cell, as the colour shows it on screen.
+            m.description = QStringLiteral("%1　%2").arg(severityWord(f.severity), m.tips);
+        }
+    }
+    // Marks come off the cells that no longer carry one, and are put on, or left as they are on,
+    // the cells the findings name: a cell whose mark stays is not painted again.
     m_filling = true;
-    for (const auto& [row, col] : m_marked) {
+    for (const auto& place : m_marked) {
+        if (marks.count(place))
+            continue;
+        const auto [row, col] = place;
         if (row < 0) {
             if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(col)) {
                 h->setIcon(QIcon());
@@ -718,40 +917,25 @@ void Editor::showFindings()
         }
     }
     m_marked.clear();
-    for (const Finding& f : m_findings) {
-        QString where;
-        if (f.record > 0 && f.field > 0)
-            where = QStringLiteral("記録%1・項目%2").arg(f.record).arg(f.field);
-        else if (f.line > 0)
-            where = QStringLiteral("%1行目").arg(f.line);
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1　%2%3")
-                .arg(severityWord(f.severity), where.isEmpty() ? QString() : where + QStringLiteral("："))
-                .arg(f.message));
-        item->setData(kRecordRole, f.record);
-        item->setData(kFieldRole, f.field);
-        if (f.severity != Severity::Information)
-            item->setBackground(markOf(f.severity));
-        m_list->addItem(item);
-        if (f.severity == Severity::Information || f.field < 1 || f.record < 1 || f.record > m_records)
-            continue;
-        if (f.record == 1) {
-            if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(f.field - 1)) {
-                h->setIcon(style()->standardIcon(f.severity == Severity::Error
+    for (const auto& [place, m] : marks) {
+        const auto [row, col] = place;
+        m_marked.push_back(place);
+        if (row < 0) {
+            QTableWidgetItem* h = m_grid->horizontalHeaderItem(col);
+            // Icons do not compare: the one set is known by its level, so that a heading whose
+            // mark stays is not laid out again.
+            if (h->icon().isNull() || h->data(kMarkRole).toInt() != int(m.severity)) {
+                h->setIcon(style()->standardIcon(m.severity == Severity::Error
                                                      ? QStyle::SP_MessageBoxCritical
                                                      : QStyle::SP_MessageBoxWarning));
-                h->setToolTip(f.message);
-                m_marked.push_back({-1, f.field - 1});
+                h->setData(kMarkRole, int(m.severity));
             }
-        } else if (QTableWidgetItem* c = m_grid->item(f.record - kFirstRecordRow, f.field - 1)) {
-            m_marked.push_back({f.record - kFirstRecordRow, f.field - 1});
-            // The worse of two findings on one cell keeps its colour.
-            if (c->background().style() == Qt::NoBrush || f.severity == Severity::Error)
-                c->setBackground(markOf(f.severity));
-            c->setToolTip(c->toolTip().isEmpty() ? f.message : c->toolTip() + QLatin1Char('\n') + f.message);
-            // A reader hears the finding with the cell, as the colour shows it on screen.
-            c->setData(Qt::AccessibleDescriptionRole,
-                       QStringLiteral("%1　%2").arg(severityWord(f.severity), c->toolTip()));
+            h->setToolTip(m.tips);
+        } else {
+            QTableWidgetItem* c = m_grid->item(row, col);
+            c->setBackground(m.background);
+            c->setToolTip(m.tips);
+            c->setData(Qt::AccessibleDescriptionRole, m.description);
         }
     }
     m_filling = false;
@@ -849,6 +1033,10 @@ bool Editor::writeTo(const QString& path, bool replacingOpenFile)
     }
     // Read back what was written: from now on this is the file, and its findings are the file's.
     const CheckResult result = checkFile(path);
+    // These findings are of the contents as they are now: a check begun before is not wanted.
+    ++m_generation;
+    m_recheck->stop();
+    m_checkAgain = false;
     m_measurePending = false;
     m_fileBytes = keptBytes(result);
     m_path = path;
@@ -1203,7 +1391,7 @@ bool Editor::applyRepair(const Contents& after, const QString& what, const QStri
     m_undo->push(new ContentsCommand(this, contents(), after, what));
     // The structure the file's findings were about is gone with the repair.
     std::erase_if(m_fileFindings, [](const Finding& f) { return aboutTheFile(f.kind); });
-    recheckNow();
+    startCheck();
     return true;
 }
 
@@ -1361,7 +1549,8 @@ bool Editor::takeNewerShipped(int record, int field)
         field > data::kFieldsPerRecord)
         return false;
     setCell(record, field, m_newer.cell(record, field));
-    recheckNow();
+    showFindings(); // the newer texts left to take; the rest follows with the check
+    startCheck();
     return true;
 }
 

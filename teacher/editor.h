@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QTableWidget;
+class QThreadPool;
 class QTimer;
 class QUndoStack;
 
@@ -83,8 +86,18 @@ public:
     [[nodiscard]] QString filePath() const { return m_path; }
     [[nodiscard]] data::Encoding encoding() const { return m_encoding; }
     [[nodiscard]] const std::vector<Finding>& findings() const { return m_findings; }
-    // Runs the check now rather than after the next pause in typing.
+    // The check runs after a pause in typing, off the GUI thread: the contents are written and
+    // read back there, and only the texts an edit changed are measured here once it is done.
+    // Starts it now rather than after the pause; the findings follow.
+    void startCheck();
+    // Runs the check now and waits for it: its findings are shown on return.
     void recheckNow();
+    // Whether findings are still to come for the last change: the pause not over, or its check
+    // still running.
+    [[nodiscard]] bool checkPending() const;
+    // For tests: called on the check's thread as each check begins, with the flag that tells the
+    // check it is no longer wanted (the editor is going).
+    static void setCheckHook(std::function<void(const std::atomic<bool>& cancelled)> hook);
 
     // Where the pristine copy of the shipped data file is; tests and the build tree name it.
     static void setShippedFile(const QString& path);
@@ -97,6 +110,7 @@ protected:
 private:
     friend class CellCommand;
     friend class ContentsCommand;
+    struct CheckRun;
     struct Contents {
         std::vector<QString> cells; // records x ten fields
         int records = 0;
@@ -107,6 +121,9 @@ private:
     void load(const CheckResult& result);
     void fillGrid();
     void showFindings();
+    // The contents or the file changed: a check begun before is of no use any more.
+    void changed();
+    void checkDone(std::shared_ptr<CheckRun> run); // by value: it may be m_running itself
     // Tab between the panes, Ctrl+Tab inside the grid, an access key for each pane.
     void makePanesReachable();
     // A screen reader hears how many findings of each level a file opened or saved has.
@@ -136,11 +153,20 @@ private:
     bool m_measurePending = false;       // the file's texts not yet measured against the windows' boxes
     std::vector<Finding> m_fileFindings; // of the file as last read
     // The texts' fits in the boxes from the check before, so that a re-check after an edit
-    // measures only what the edit changed.
+    // measures only what the edit changed, and the cells as written, so that it writes only
+    // what changed; both are the running check's while it runs.
     std::unique_ptr<FitMemo> m_fits;
-    std::unique_ptr<std::vector<WrittenCell>> m_written; // the same for writing the cells
-    std::vector<Finding> m_findings;                     // shown
-    int m_record = 0, m_field = 0;                       // the cell in the cell box
+    std::unique_ptr<std::vector<WrittenCell>> m_written;
+    // Counts the changes the findings depend on; a check's findings are shown only if nothing
+    // changed while it ran.
+    quint64 m_generation = 0;
+    std::shared_ptr<CheckRun> m_running;  // the one check running, if any
+    bool m_checkAgain = false;            // asked for while one was running
+    QThreadPool* m_checks = nullptr;      // the checks' one thread
+    std::vector<Finding> m_findings;      // shown
+    std::vector<Finding> m_shownFindings; // what the list and the marks show now
+    bool m_findingsShown = false;
+    int m_record = 0, m_field = 0; // the cell in the cell box
     bool m_filling = false;
     std::vector<std::pair<int, int>> m_marked; // grid row and column of each mark; row -1: a heading
 

@@ -39,6 +39,7 @@ struct Finding {
     int record = 0;
     int field = 0;
     QString message;
+    bool operator==(const Finding&) const = default;
 };
 
 // "エラー", "警告", "情報": the words gcc and most tools use in Japanese.

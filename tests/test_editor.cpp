@@ -22,10 +22,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -145,6 +148,9 @@ private slots:
     void longTextsAreShownCutAndKeptWhole_data();
     void longTextsAreShownCutAndKeptWhole();
     void fileRunningPastTheReadBoundIsToldSo();
+    void findingsOfAnOutdatedCheckNeverShow();
+    void closingDuringACheckWaitsForIt();
+    void savingRightAfterAnEditUsesTheCells();
 };
 
 // Texts that break naive writers, each put into every kind of cell and read back by the
@@ -479,6 +485,12 @@ void TestEditor::recheckAfterEditsFindsWhatAFreshCheckFinds()
     edit(2, 4, QString(40000, u'x'));
     edit(4, 5, u"水にとけて見えなくなる"_s);
     edit(4, 5, editor.cell(4, 5) + longText); // the same start, no longer fitting
+    // Typing on without a pause: each edit asks for a check while the one before still runs.
+    for (int i = 0; i < 6; ++i) {
+        editor.setCell(6, 5, editor.cell(6, 5) + (i % 2 ? longText : u"の"_s));
+        editor.startCheck();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !editor.checkPending(); }, 20000));
     const std::vector<teacher::Finding> found = editor.findings();
     QVERIFY(std::any_of(found.begin(), found.end(),
                         [](const teacher::Finding& f) { return f.kind == teacher::FindingKind::TooLong; }));
@@ -1002,6 +1014,177 @@ void TestEditor::fileRunningPastTheReadBoundIsToldSo()
     QVERIFY(stop != editor.findings().end());
     QVERIFY2(stop->message.contains(u"大きすぎます"_s), qPrintable(stop->message));
     QCOMPARE(editor.cell(1, 1), QString(data::kMaxFieldBytes, QLatin1Char('q')));
+}
+
+namespace {
+
+// Holds each check at its start until the test lets it go on; undone when it goes.
+class HeldChecks {
+public:
+    HeldChecks()
+    {
+        teacher::Editor::setCheckHook([this](const std::atomic<bool>&) {
+            m_begun.release();
+            m_goOn.acquire();
+        });
+    }
+    ~HeldChecks()
+    {
+        teacher::Editor::setCheckHook({});
+        m_goOn.release(1000);
+    }
+    // Whether a check has begun (and waits), the events of the GUI thread handled meanwhile.
+    bool begun()
+    {
+        return QTest::qWaitFor([this] { return m_begun.tryAcquire(); }, 10000);
+    }
+    void goOn() { m_goOn.release(); }
+
+private:
+    QSemaphore m_begun, m_goOn;
+};
+
+bool tooLongAt(const std::vector<teacher::Finding>& findings, int record, int field)
+{
+    return std::any_of(findings.begin(), findings.end(), [&](const teacher::Finding& f) {
+        return f.kind == teacher::FindingKind::TooLong && f.record == record && f.field == field;
+    });
+}
+
+} // namespace
+
+// An edit while a check runs: that check is of contents no longer there, and what it found
+// never shows, not even for a moment; the edit's own check follows it.
+void TestEditor::findingsOfAnOutdatedCheckNeverShow()
+{
+    const QString file = freshFolder("outdated") + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    editor.recheckNow();
+    const std::vector<teacher::Finding> before = editor.findings();
+    QVERIFY(!tooLongAt(before, 3, 5));
+
+    HeldChecks held;
+    editor.setCell(3, 5, QString(3000, u'あ')); // too long for its boxes
+    editor.startCheck();
+    QVERIFY(held.begun());
+    QVERIFY(editor.checkPending());
+    editor.setCell(3, 5, u"白い"_s); // while that check runs
+    editor.startCheck();
+    held.goOn();
+    // The next check begins only once the one before is over and its findings were handled.
+    QVERIFY(held.begun());
+    QVERIFY(!tooLongAt(editor.findings(), 3, 5));
+    QVERIFY(editor.findings() == before);
+    QVERIFY(editor.checkPending());
+    held.goOn();
+    QVERIFY(QTest::qWaitFor([&] { return !editor.checkPending(); }, 10000));
+    QVERIFY(!tooLongAt(editor.findings(), 3, 5));
+    QCOMPARE(editor.cell(3, 5), u"白い"_s);
+
+    // And the other way round: the last edit's findings are those of its own check.
+    editor.setCell(3, 5, QString(3000, u'い'));
+    editor.startCheck();
+    QVERIFY(held.begun());
+    held.goOn();
+    QVERIFY(QTest::qWaitFor([&] { return !editor.checkPending(); }, 10000));
+    QVERIFY(tooLongAt(editor.findings(), 3, 5));
+}
+
+// Closing the window and destroying the editor while its check runs: the check is told to
+// stop and waited for, so that nothing of it runs on, or reaches a window that is gone.
+void TestEditor::closingDuringACheckWaitsForIt()
+{
+    const QString file = freshFolder("closing") + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    auto* editor = new teacher::Editor;
+    QVERIFY(editor->openFile(file));
+    editor->show();
+    editor->recheckNow();
+    QSemaphore begun;
+    std::atomic<bool> toldToStop = false, over = false;
+    teacher::Editor::setCheckHook([&](const std::atomic<bool>& cancelled) {
+        begun.release();
+        // Until the editor says it goes; a while at most, so that a fault fails and hangs nothing.
+        for (int i = 0; i < 10000 && !cancelled; ++i)
+            QThread::msleep(1);
+        toldToStop = cancelled.load();
+        over = true;
+    });
+    const auto unhook = qScopeGuard([] { teacher::Editor::setCheckHook({}); });
+    editor->setCell(3, 5, QString(3000, u'あ'));
+    editor->startCheck();
+    QVERIFY(begun.tryAcquire(1, 10000));
+    seams.answer = platform::Answer::Yes; // close without saving
+    QVERIFY(editor->close());
+    QVERIFY(!over);
+    delete editor;
+    QVERIFY(over);
+    QVERIFY(toldToStop);
+    // The check's findings had nowhere to go.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Saving right after an edit writes the cells as they are, whatever a check has got to: a
+// character the file cannot hold is refused at once, and a check begun before the save is of
+// contents the save has made old, so its findings never show over the saved file's.
+void TestEditor::savingRightAfterAnEditUsesTheCells()
+{
+    const QString file = freshFolder("saving") + QStringLiteral("/miretonadata.csv");
+    testsupport::RecordedSeams seams;
+    teacher::Editor editor;
+    QVERIFY(editor.openFile(file));
+    editor.show();
+    editor.recheckNow();
+
+    editor.setCell(5, 7, u"🧪"_s); // not in Shift_JIS; its check not begun
+    QVERIFY(!editor.save());
+    QCOMPARE(seams.boxes.size(), 1);
+    QVERIFY(std::any_of(editor.findings().begin(), editor.findings().end(), [](const teacher::Finding& f) {
+        return f.kind == teacher::FindingKind::Unwritable && f.record == 5 && f.field == 7;
+    }));
+    editor.setCell(5, 7, u"とうめい"_s);
+
+    HeldChecks held;
+    editor.setCell(3, 5, QString(3000, u'あ'));
+    editor.startCheck();
+    QVERIFY(held.begun());
+    editor.setCell(3, 5, u"白い"_s);
+    QVERIFY(editor.save());
+    QVERIFY(!editor.isModified());
+    const teacher::CheckResult saved = teacher::checkFile(file);
+    QCOMPARE(saved.table->cell(3, 5), u"白い"_s);
+    QCOMPARE(saved.table->cell(5, 7), u"とうめい"_s);
+    QVERIFY(editor.findings() == saved.findings);
+    held.goOn();
+    QVERIFY(QTest::qWaitFor([&] { return !editor.checkPending(); }, 10000));
+    QVERIFY(editor.findings() == saved.findings);
+
+    // Saved before the first check of a file is done: that check is of the file as it was.
+    data::DataTable table = *saved.table;
+    table.setCell(2, 3, u"stray"_s);
+    QByteArray bytes = teacher::writeRecords(table, 8, Encoding::Cp932).bytes;
+    bytes.replace("\"stray\"", "stray\"quote"); // a quote in a field not in quotes
+    writeBytes(file, bytes);
+    teacher::Editor opened;
+    QVERIFY(opened.openFile(file));
+    const auto strayQuote = [&] {
+        return std::any_of(opened.findings().begin(), opened.findings().end(), [](const teacher::Finding& f) {
+            return f.kind == teacher::FindingKind::StrayQuote;
+        });
+    };
+    QVERIFY(strayQuote());
+    opened.show(); // its first paint begins the check with the boxes measured
+    QVERIFY(held.begun());
+    QVERIFY(opened.save()); // every field in quotes now
+    QVERIFY(!strayQuote());
+    held.goOn();
+    QVERIFY(QTest::qWaitFor([&] { return !opened.checkPending(); }, 10000));
+    QVERIFY(!strayQuote());
+    QVERIFY(opened.findings() == teacher::checkFile(file).findings);
 }
 
 QTEST_MAIN(TestEditor)

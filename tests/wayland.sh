@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program in a Wayland session: weston, headless, with its X server (XWayland), and the
 # session's environment (WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY) with the toolkit's
-# Wayland plugin installed. The program must come up as an X client, its main window an X
-# window asking to open where the layout puts it (centred on the screen); with -platform
-# wayland, the user's choice, it must come up as a Wayland client.
+# Wayland plugin installed. The program must come up as an X client. Read back from the X
+# server: the splash (no title bar) and the main window, frame included, centred on the screen;
+# 暗記練習, ４ヒントクイズ and a popup (opened by keyboard: pointer events stop this X server)
+# asking for their centred places, which weston does not give a transient window. With
+# -platform wayland, the user's choice, it must come up as a Wayland client.
 # Usage: tests/wayland.sh <build folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -40,33 +42,172 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "weston's X window manager did not start"
 
-# Waits up to 10 s for the main window as an X window and prints its id.
-main_window() {
+# Waits up to 10 s for a visible X window with this exact title and prints its id.
+window() {
   local id
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^ミレトナ$' 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
+}
+gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The window's place as the X server has it, "x y width height".
+client() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print x, y, w, h}'
+}
+# The position the window asked for (WM_NORMAL_HINTS), "x y".
+asked() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \([0-9-]*\), \([0-9-]*\).*/\1 \2/p'; }
+# Weston draws its frame round a titled X window and says so nowhere (no _NET_FRAME_EXTENTS):
+# a 6 px border and a 27 px title bar, inside a 32 px drop shadow of the frame window it puts
+# the window in. The frame window is checked against these, so that a changed theme shows.
+border=6 title=27 shadow=32
+# The frame window round the X window: "x y width height".
+framewindow() {
+  local parent
+  parent=$(xwininfo -id "$1" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+  client "$parent"
+}
+# The whole window as the pupil sees it, frame included, from the client's place.
+whole() { # "x y w h" titled(1/0)
+  local x y w h
+  read -r x y w h <<<"$1"
+  if [ "$2" = 1 ]; then
+    echo $((x - border)) $((y - title)) $((w + 2 * border)) $((h + title + border))
+  else
+    echo "$x $y $w $h"
+  fi
+}
+# Weston makes the frame window at 0,0 and moves it when the window's first picture arrives:
+# waits up to 10 s for that.
+placed() { # id what
+  local fx fy
+  for _ in $(seq 200); do
+    read -r fx fy _ <<<"$(framewindow "$1")"
+    [ "$fx $fy" != "0 0" ] && return 0
+    sleep 0.05
+  done
+  fail "weston did not place $2 (its frame window stays at $(framewindow "$1"), the window at $(client "$1"))"
+}
+# Checks that the frame window is the one these figures describe (titled or not).
+framed() { # id what titled
+  local x y w h fx fy fw fh top=$shadow bottom=$shadow side=$shadow
+  read -r x y w h <<<"$(client "$1")"
+  read -r fx fy fw fh <<<"$(framewindow "$1")"
+  [ "$3" = 1 ] && { top=$((shadow + title)) bottom=$((shadow + border)) side=$((shadow + border)); }
+  [ "$fx $fy $fw $fh" = "$((x - side)) $((y - top)) $((w + 2 * side)) $((h + top + bottom))" ] ||
+    fail "$2: weston's frame window is $fx,$fy ${fw}x$fh round $x,$y ${w}x$h, not its frame $([ "$3" = 1 ] && echo with || echo without) a title bar"
+}
+screen="0 0 1280 800"
+# How far the centre of the first rectangle is from the second's (px, halves rounded away);
+# with "check", more than 2 px fails.
+centred() { # what "x y w h" "x y w h" of-what check|show
+  local fx fy fw fh tx ty tw th dx dy
+  read -r fx fy fw fh <<<"$2"
+  read -r tx ty tw th <<<"$3"
+  dx=$(((2 * fx + fw) - (2 * tx + tw))) dy=$(((2 * fy + fh) - (2 * ty + th)))
+  awk -v what="$1" -v of="$4" -v dx="$dx" -v dy="$dy" -v how="$5" \
+    'BEGIN { printf "wayland: | %-22s | %-12s | %+6.1f | %+6.1f | %s\n", what, of, dx / 2, dy / 2, how }'
+  [ "$5" != check ] || { [ ${dx#-} -le 4 ] && [ ${dy#-} -le 4 ]; } || fail "$1 is off the centre of $4 by $dx/2, $dy/2 px"
+}
+# A window weston places itself: where it asked to be is checked, where the X server has it is
+# only shown (for a popup, whose frame window weston never moves, not even where weston shows
+# it).
+asks_centred() { # id what titled "x y w h" of-what
+  local x y w h ax ay
+  read -r x y w h <<<"$(client "$1")"
+  read -r ax ay <<<"$(asked "$1")"
+  [ -n "$ax" ] || fail "$2 asked for no position"
+  # The position asked for is the frame's corner, which is where weston puts it when it does.
+  centred "$2 (asked)" "$ax $ay $((w + 2 * border * $3)) $((h + (title + border) * $3))" "$4" "$5" check
+  local fx fy
+  read -r fx fy _ <<<"$(framewindow "$1")"
+  if [ "$fx $fy" = "0 0" ]; then
+    # Weston's corner for a window that asked for nothing it kept (a request before mapping
+    # turns into 32,32), or not moved at all (weston moves no frame window for a popup).
+    say "$2: its frame window is at 0,0 on the X server"
+  else
+    centred "$2 (X server)" "$(whole "$x $y $w $h" "$3")" "$4" "$5" show
+  fi
 }
 
 (cd "$build/out" && exec ./miretona) 2>"$work/start.err" &
 app=$!
 pids+=($app)
-id=$(main_window) || fail "no X window for the main window ($(cat "$work/start.err"))"
-# The position it asked for, its frame included, and where the X server has it.
-eval "$(xdotool getwindowgeometry --shell "$id")"
-hint=$(xprop -id "$id" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \([0-9]*\), \([0-9]*\).*/\1 \2/p')
-read -r hx hy <<<"$hint"
-say "main window: an X window at $X,$Y, ${WIDTH}x$HEIGHT; asked for $hx,$hy"
-# Centred on the 1280 x 800 screen as far as the frame is known: weston's window manager
-# says nothing of its frame before or after mapping, so the window asks to be centred as it
-# stands. Where weston then puts it is weston's: it adds its own frame's offsets (weston 10
-# twice, by the frame's shadow too), which is shown here rather than checked.
-dx=$((2 * hx + WIDTH - 1280)) dy=$((2 * hy + HEIGHT - 800))
-[ ${dx#-} -le 4 ] && [ ${dy#-} -le 4 ] || fail "the main window asked for $hx,$hy, not the screen's centre"
-say "weston put it $((X - hx)),$((Y - hy)) px right of and below where it asked to be"
-kill "$app"
+say "| window                 | centred on   |     dx |     dy |"
+# The splash (249 x 97) shows for half a second: no title bar (weston reads only the Motif
+# hints for that), centred on the screen.
+splash=""
+for _ in $(seq 200); do
+  for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
+    read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
+    [ "$w $h" = "249 97" ] && { splash=$id; break 2; }
+  done
+  sleep 0.02
+done
+[ -n "$splash" ] || fail "no splash as an X window"
+placed "$splash" "the splash"
+splashat=$(client "$splash")
+framed "$splash" "the splash" 0
+centred "splash" "$splashat" "$screen" "screen" check
+main=$(window "ミレトナ") || fail "no X window for the main window ($(cat "$work/start.err"))"
+placed "$main" "the main window"
+framed "$main" "the main window" 1
+mainframe=$(whole "$(client "$main")" 1)
+centred "main window" "$mainframe" "$screen" "screen" check
+
+# Weston puts a transient window (a study window, a box, a popup) where its own placement
+# likes, whatever the window asked for: the program must still ask for the centred place.
+xdotool key space # 暗記練習 has the focus when the main window opens
+practice=$(window "暗記練習") || fail "暗記練習 did not open (Space on its button)"
+sleep 0.5
+xprop -id "$practice" WM_TRANSIENT_FOR | grep -q "$(printf '%#x' "$main")" || fail "暗記練習 is not transient for the main window"
+asks_centred "$practice" "暗記練習" 1 "$mainframe" "main window"
+xdotool key Escape
+gone "暗記練習" || fail "暗記練習 did not close (Esc)"
+
+xdotool key Tab space
+quiz=$(window "４ヒントクイズ") || fail "４ヒントクイズ did not open (Tab, Space)"
+sleep 0.5
+asks_centred "$quiz" "４ヒントクイズ" 1 "$mainframe" "main window"
+# スタート and the four hints (each in the same place, Space again), then an answer.
+for _ in 1 2 3 4 5; do xdotool key space; sleep 0.3; done
+xdotool key Tab space
+popup=""
+for _ in $(seq 100); do
+  for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
+    read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
+    [ "$w $h" = "297 113" ] && { popup=$id; break 2; }
+  done
+  sleep 0.02
+done
+[ -n "$popup" ] || fail "no popup after an answer"
+quizframe=$(whole "$(client "$quiz")" 1) # where the quiz is now, whoever placed it
+asks_centred "$popup" "popup" 0 "$quizframe" "quiz window"
+gone_popup=0
+for _ in $(seq 50); do xwininfo -id "$popup" >/dev/null 2>&1 || { gone_popup=1; break; }; sleep 0.1; done
+[ "$gone_popup" = 1 ] || fail "the popup did not close by itself"
+xdotool key Escape
+gone "４ヒントクイズ" || fail "the quiz did not close (Esc)"
+
+# The second copy's box has no owner, yet is not where it asked to be either: its size settles
+# as it shows, after its X window was made, and weston takes the position of any request
+# before mapping as its own corner (32, 32). Shown, not checked.
+(cd "$build/out" && exec ./miretona) 2>/dev/null &
+copy=$!
+pids+=($copy)
+second=$(window "miretona") || fail "the second copy showed no box"
+sleep 1
+framed "$second" "the second copy's box" 1
+asks_centred "$second" "second copy" 1 "$screen" "screen"
+kill "$copy" "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
 say "-platform wayland, chosen by the user, is kept"
