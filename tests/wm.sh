@@ -12,6 +12,7 @@
 # A window manager that is not installed is reported and skipped; with none installed it fails.
 set -euo pipefail
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/xwindows.sh"
 qtscale=1 dpi=""
 while [ $# -gt 0 ]; do
   case $1 in
@@ -40,41 +41,6 @@ trap cleanup EXIT
 
 say() { echo "wm: $*"; }
 bad() { say "$wm: FAIL: $*"; failures=$((failures + 1)); }
-# Waits up to 5 s for a visible window with this exact title and prints its id.
-window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-# Waits up to 2 s for a visible window of the program without a title, by its size (to a
-# pixel: a scaled size is rounded).
-sized() { # width height
-  local id w h
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
-      read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
-      [ -n "$w" ] && [ $((w - $1)) -ge -1 ] && [ $((w - $1)) -le 1 ] &&
-        [ $((h - $2)) -ge -1 ] && [ $((h - $2)) -le 1 ] && { echo "$id"; return 0; }
-    done
-    sleep 0.02
-  done
-  return 1
-}
-gone() {
-  for _ in $(seq 60); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  return 1
-}
-# The client's place on the screen, "x y width height", from the X server.
-client() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print x, y, w, h}'
-}
 # The whole window: the client and the frame the window manager says it drew around it.
 frame() {
   local x y w h l=0 r=0 t=0 b=0 ext
