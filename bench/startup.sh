@@ -34,8 +34,11 @@ private=$(mktemp -d)
 export XDG_RUNTIME_DIR=$private TMPDIR=$private HOME=$private
 export XDG_CONFIG_HOME=$private/config XDG_CACHE_HOME=$private/cache XDG_DATA_HOME=$private/data
 unset SESSION_MANAGER
-"${prefix[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$private/display" >"$private/xvfb.log" 2>&1 &
-xvfb=$!
+. "$here/../tests/xvfb.sh"
+# No -noreset: the server starts afresh when its last client goes, as a session's does between
+# the timed starts.
+xvfb_start --reset --wait 10 --log "$private/xvfb.log" -- "${prefix[@]}" ||
+  { echo "startup.sh: $xvfb_error" >&2; rm -rf "$private"; exit 1; }
 bus_pid=""
 cleanup() {
   kill -0 "$xvfb" 2>/dev/null || { echo "the X server ended early:"; tail -5 "$private/xvfb.log"; }
@@ -44,9 +47,7 @@ cleanup() {
   rm -rf "$private"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.1; done
-[ -s "$private/display" ] || { echo "startup.sh: the X server did not start within 10 s" >&2; exit 1; }
-export DISPLAY=:$(cat "$private/display") QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 if [ "$bus" = 1 ]; then
   dbus-daemon --session --nofork --print-address=3 3>"$private/bus" &
   bus_pid=$!

@@ -237,18 +237,22 @@ QMargins knownFrame(const QWidget* w)
 
 // Where the X server has a shown window, when the toolkit may not know: a window manager that
 // places windows its own way may tell a window nothing of it (weston sends no ConfigureNotify
-// when it moves the frame), which leaves the toolkit's idea at the place the window asked for.
+// when it moves the frame), which leaves the toolkit's idea at the place the window asked for;
+// and under icewm on a scaled screen the toolkit had a study window 13 px below where it was.
 std::optional<QPoint> serverPosition(const QWidget* w)
 {
     xcb_connection_t* c = connection();
-    if (!c || !w->isVisible() || !managed(w) || !runningManager())
+    if (!c || !w->isVisible() || !managed(w))
         return std::nullopt;
     auto* reply = xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, nativeWindow(w), root(c), 0, 0), nullptr);
     std::optional<QPoint> at;
     if (reply) {
+        // The toolkit scales about the screen's top-left corner, which both coordinates share.
+        const QPoint origin = w->screen() ? w->screen()->geometry().topLeft() : QPoint();
         const qreal ratio = w->devicePixelRatioF();
-        at = QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+        at = origin +
+             QPoint(qRound((reply->dst_x - origin.x()) / ratio), qRound((reply->dst_y - origin.y()) / ratio));
     }
     std::free(reply);
     return at;

@@ -38,8 +38,22 @@ for p in "${pkgs[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+asroot=()
+if [ "$(id -u)" -ne 0 ]; then
+  cannot() {
+    printf 'deps.sh: cannot install the missing packages: %s.\nInstall them as root, then run this again:\n  apt-get install --no-install-recommends %s\n' \
+      "$1" "${missing[*]}" >&2
+    exit 1
+  }
+  command -v sudo >/dev/null || cannot "this user is not root and sudo is not installed"
+  # sudo asks for a password at a terminal; with none (a script, CI, ctest) it can only fail,
+  # so say here what to do rather than leave it to sudo's own words.
+  if ! sudo -n true 2>/dev/null && ! { : </dev/tty; } 2>/dev/null; then
+    cannot "sudo wants a password and there is no terminal to ask for it"
+  fi
+  # sudo clears the environment: the setting that keeps debconf from asking goes on its line.
+  asroot=(sudo DEBIAN_FRONTEND=noninteractive)
+fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${asroot[@]}" apt-get update -q
+"${asroot[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

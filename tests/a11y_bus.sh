@@ -14,16 +14,14 @@ export TMPDIR=$work XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. "$here/xvfb.sh"
+xvfb_start || { echo "a11y: FAIL: $xvfb_error" >&2; exit 1; }
 cleanup() {
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-read -r -t 30 -u "$displayfd" number || { echo "a11y: FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 # Qt speaks on the bus when the desktop says a reader is running; here nobody says so.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS

@@ -14,15 +14,11 @@ work=$(mktemp -d)
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# Xvfb picks a free display itself and writes its number once it accepts connections, so a
-# display another run holds, or a slow start, cannot make the program meet no server; with
-# -noreset it does not start afresh each time its last client (xdpyinfo, xdotool) goes.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 30 -u "$displayfd" number || { echo "e2e: FAIL: Xvfb did not start" >&2; exit 1; }
-display=:$number
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/xwindows.sh"
+xvfb_start || { echo "e2e: FAIL: $xvfb_error" >&2; exit 1; }
+display=$DISPLAY
+export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
@@ -47,22 +43,11 @@ expect_pixel() { # x y colour what
   [ "${got^^}" = "${3^^}" ] || fail "$4: pixel at $1,$2 is $got, expected $3"
 }
 # Waits for a window with this exact title and prints "id x y width height".
-window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
-    sleep 0.05
-  done
-  [ -n "$id" ] || return 1
+window_at() {
+  local id
+  id=$(window "$1") || return 1
   eval "$(xdotool getwindowgeometry --shell "$id")"
   echo "$id $X $Y $WIDTH $HEIGHT"
-}
-gone() { # title: waits until no visible window has it
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  return 1
 }
 # ended PID [SECONDS]: waits up to SECONDS (5) for the process to end, and returns its status;
 # 124 when it still runs, so that no step waits for ever on a program that hangs.
@@ -91,7 +76,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.25; }
 step "start"
 "$prefix/bin/miretona" 2>"$work/start.err" &
 pids+=($!)
-if ! main=$(window "ミレトナ"); then
+if ! main=$(window_at "ミレトナ"); then
   # Seen twice in many runs, only in the first run after a fresh build with the whole suite
   # beside it: Qt found no server although Xvfb had said it was ready. The program then says
   # so and ends with 1, which is what it must do without a display; that start is retried once,
@@ -102,7 +87,7 @@ if ! main=$(window "ミレトナ"); then
   step "start again: the first start met no display ($(cat "$work/start.err"))"
   "$prefix/bin/miretona" &
   pids+=($!)
-  main=$(window "ミレトナ") || fail "the main window did not appear"
+  main=$(window_at "ミレトナ") || fail "the main window did not appear"
 fi
 read -r mid mx my mw mh <<<"$main"
 [ "$mw" -eq "$inside_w" ] || fail "main window is $mw pixels wide, expected $inside_w"
@@ -118,7 +103,7 @@ expect_pixel $((fx + $(tw 1000))) $((fy + $(tw 400))) "#E0E0E0" "header row"
 
 step "practice: choose, reveal, Esc"
 click $((ix + $(tw 1027))) $((iy + $(tw 6067)))
-practice=$(window "暗記練習") || fail "the practice window did not open"
+practice=$(window_at "暗記練習") || fail "the practice window did not open"
 read -r pid px py pw ph <<<"$practice"
 shot
 expect_pixel $((px + $(tw 6000))) $((py + $(tw 1760))) "#C0C0FF" "cover before the first choice"
@@ -134,7 +119,7 @@ gone "暗記練習" || fail "Esc did not close the practice window"
 
 step "quiz: start, hints, an answer and its popup"
 click $((ix + $(tw 2707))) $((iy + $(tw 6067)))
-quiz=$(window "４ヒントクイズ") || fail "the quiz window did not open"
+quiz=$(window_at "４ヒントクイズ") || fail "the quiz window did not open"
 read -r qid qx qy qw qh <<<"$quiz"
 button_x=$((qx + $(tw 5827))) button_y=$((qy + $(tw 3007)))
 click "$button_x" "$button_y" # スタート
@@ -162,7 +147,7 @@ gone "４ヒントクイズ" || fail "戻る did not close the quiz"
 step "About"
 click $((ix + 80)) $((my + menu / 2))
 xdotool key Down Down Return
-about=$(window "バージョン情報") || fail "the About window did not open"
+about=$(window_at "バージョン情報") || fail "the About window did not open"
 read -r aid ax ay aw ah <<<"$about"
 sleep 0.3
 shot; keep about
@@ -172,7 +157,7 @@ gone "バージョン情報" || fail "OK did not close the About window"
 step "a second copy is refused while the first runs"
 "$prefix/bin/miretona" &
 second=$!
-box=$(window "miretona") || fail "the second copy showed no message"
+box=$(window_at "miretona") || fail "the second copy showed no message"
 sleep 0.3
 shot; keep second-copy
 read -r bid _ <<<"$box"
@@ -184,7 +169,7 @@ kill -0 "${pids[0]}" || fail "the first copy ended too"
 step "end confirmation, Yes"
 click $((ix + 28)) $((my + menu / 2))
 xdotool key Down Return
-confirm=$(window "終了") || fail "no end confirmation"
+confirm=$(window_at "終了") || fail "no end confirmation"
 sleep 0.3
 shot; keep end
 read -r cid _ <<<"$confirm"
@@ -195,7 +180,7 @@ for _ in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; don
 step "the title with no locale at all, as on a fresh system"
 env -u LANG -u LANGUAGE LC_ALL=C "$prefix/bin/miretona" 2>"$work/c.err" &
 pids+=($!)
-bare=$(window "ミレトナ") || fail "with no locale, no window titled ミレトナ appeared: $(cat "$work/c.err")"
+bare=$(window_at "ミレトナ") || fail "with no locale, no window titled ミレトナ appeared: $(cat "$work/c.err")"
 read -r cid _ <<<"$bare"
 xprop -id "$cid" WM_NAME _NET_WM_NAME | grep -q '^_NET_WM_NAME(UTF8_STRING) = "ミレトナ"$' ||
   fail "with no locale, the window's UTF-8 title is not ミレトナ: $(xprop -id "$cid" WM_NAME _NET_WM_NAME)"

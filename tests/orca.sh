@@ -39,11 +39,10 @@ CONF
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=0
 
-exec {displayfd}<> <(:)
+. "$here/xvfb.sh"
 # The lock stays with this script alone: a daemon started below (speech-dispatcher) must not
 # keep it after the run.
-Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 {lock}>&- &
-xvfb=$!
+xvfb_start --close "$lock" || { echo "orca: FAIL: $xvfb_error" >&2; exit 1; }
 cleanup() {
   # Orca starts speech-dispatcher itself, as a daemon of its own.
   speechd=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid/speech-dispatcher.pid" 2>/dev/null || true)
@@ -52,8 +51,7 @@ cleanup() {
   [ -n "${ORCA_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-read -r -t 30 -u "$displayfd" number || { echo "orca: FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 

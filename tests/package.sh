@@ -94,9 +94,17 @@ printf 'root:x:0:0:root:/root:/bin/sh\n' >"$root/etc/passwd"
 : >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
 asroot=()
-[ "$(id -u)" -eq 0 ] || asroot=(fakeroot)
+if [ "$(id -u)" -ne 0 ]; then
+  # One fakeroot state for every step, so that the owners and modes dpkg and the maintainer
+  # scripts set are the ones read back below.
+  : >"$out/fakeroot.state"
+  asroot=(fakeroot -i "$out/fakeroot.state" -s "$out/fakeroot.state")
+fi
+# A file's mode and group ("%a %g"), as dpkg left them.
+modeGroup() { "${asroot[@]}" stat -c "${2:-%a %g}" "$1"; }
+# dpkg and the maintainer scripts (groupadd) want root's PATH, which a normal user's lacks.
 dpkg_root() {
-  "${asroot[@]}" dpkg --root="$root" --log=/dev/null --force-script-chrootless --force-depends \
+  PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH "${asroot[@]}" dpkg --root="$root" --log=/dev/null --force-script-chrootless --force-depends \
     --force-bad-path "$@" >"$out/dpkg.log" 2>&1 || { cat "$out/dpkg.log" >&2; fail "dpkg $*"; }
 }
 dpkg_root --install "$deb"
@@ -168,8 +176,8 @@ cmp -s "$data" "$root/usr/share/miretona/miretonadata.csv" ||
   fail "the pristine copy differs from the installed data file"
 gid=$(awk -F: '$1 == "miretona" { print $3 }' "$root/etc/group")
 [ -n "$gid" ] || fail "no group miretona: $(cat "$root/etc/group")"
-[ "$(stat -c '%a %g' "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder: $(stat -c '%a %g' "$root/etc/miretona")"
-[ "$(stat -c '%a %g' "$data")" = "664 $gid" ] || fail "data file: $(stat -c '%a %g' "$data")"
+[ "$(modeGroup "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder: $(modeGroup "$root/etc/miretona")"
+[ "$(modeGroup "$data")" = "664 $gid" ] || fail "data file: $(modeGroup "$data")"
 
 # Upgrades with changed shipped texts, unattended: no --force-conf* option, no terminal. A
 # package like the built one, with other shipped texts and a higher version.
@@ -194,7 +202,7 @@ repack "$version.1" '"新しい","1","2","3","4","5","6","7","8","9"'
 unattended "$out/miretona_$version.1.deb" "$version.1"
 cmp -s "$out/edited.csv" "$data" || fail "the upgrade lost the teacher's edit"
 cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data.dpkg-dist" || fail "the new shipped texts are not beside the edit"
-[ "$(stat -c '%a %g' "$data")" = "664 $gid" ] || fail "the upgrade changed the data file's mode or group"
+[ "$(modeGroup "$data")" = "664 $gid" ] || fail "the upgrade changed the data file's mode or group"
 [ "$(readlink "$root/usr/lib/miretona/miretonadata.csv")" = /etc/miretona/miretonadata.csv ] ||
   fail "the upgrade broke the program folder's link"
 # A file nobody edited takes the new texts.
@@ -238,8 +246,8 @@ for edit in yes no; do
     cmp -s "$root/usr/share/miretona/miretonadata.csv" "$data" || fail "an unedited conffile kept the old texts"
   fi
   gid=$(awk -F: '$1 == "miretona" { print $3 }' "$root/etc/group")
-  [ "$(stat -c '%a %g' "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder after the upgrade from a conffile version"
-  [ "$(stat -c '%g' "$data")" = "$gid" ] || fail "data file's group after the upgrade from a conffile version"
+  [ "$(modeGroup "$root/etc/miretona")" = "2775 $gid" ] || fail "data folder after the upgrade from a conffile version"
+  [ "$(modeGroup "$data" %g)" = "$gid" ] || fail "data file's group after the upgrade from a conffile version"
 done
 
 echo "package: $(basename "$deb") ok (group miretona, edit kept unattended through changed shipped texts in $version.1, unedited file updated in $version.2, purge removed it, upgrades from a conffile version kept an edit and updated an unedited file); Depends: $depends"

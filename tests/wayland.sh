@@ -19,6 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/xwindows.sh"
 fail() { echo "wayland: FAIL: $*" >&2; exit 1; }
 say() { echo "wayland: $*"; }
 
@@ -42,27 +43,6 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "weston's X window manager did not start"
 
-# Waits up to 10 s for a visible X window with this exact title and prints its id.
-window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-gone() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The window's place as the X server has it, "x y width height".
-client() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print x, y, w, h}'
-}
 # The position the window asked for (WM_NORMAL_HINTS), "x y".
 asked() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \([0-9-]*\), \([0-9-]*\).*/\1 \2/p'; }
 # Weston draws its frame round a titled X window and says so nowhere (no _NET_FRAME_EXTENTS):
@@ -144,15 +124,7 @@ pids+=($app)
 say "| window                 | centred on   |     dx |     dy |"
 # The splash (249 x 97) shows for half a second: no title bar (weston reads only the Motif
 # hints for that), centred on the screen.
-splash=""
-for _ in $(seq 200); do
-  for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
-    read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
-    [ "$w $h" = "249 97" ] && { splash=$id; break 2; }
-  done
-  sleep 0.02
-done
-[ -n "$splash" ] || fail "no splash as an X window"
+splash=$(sized 249 97 4) || fail "no splash as an X window"
 placed "$splash" "the splash"
 splashat=$(client "$splash")
 framed "$splash" "the splash" 0
@@ -180,15 +152,7 @@ asks_centred "$quiz" "４ヒントクイズ" 1 "$mainframe" "main window"
 # スタート and the four hints (each in the same place, Space again), then an answer.
 for _ in 1 2 3 4 5; do xdotool key space; sleep 0.3; done
 xdotool key Tab space
-popup=""
-for _ in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
-    read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
-    [ "$w $h" = "297 113" ] && { popup=$id; break 2; }
-  done
-  sleep 0.02
-done
-[ -n "$popup" ] || fail "no popup after an answer"
+popup=$(sized 297 113) || fail "no popup after an answer"
 quizframe=$(whole "$(client "$quiz")" 1) # where the quiz is now, whoever placed it
 asks_centred "$popup" "popup" 0 "$quizframe" "quiz window"
 gone_popup=0

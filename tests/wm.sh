@@ -4,9 +4,25 @@
 # centres on, read back from the X server; the windows without a maximise or minimise box
 # cannot be maximised or minimised; only the main window is in the taskbar; a study window is
 # modal, has the focus and closes with Alt+F4.
-# Usage: tests/wm.sh <build folder> <window manager>...   (openbox xfwm4 kwin_x11 mutter icewm)
+# Usage: tests/wm.sh [--scale F] [--dpi N] <build folder> <window manager>...
+#   (openbox xfwm4 kwin_x11 mutter icewm)
+#   --scale F   on a high-density screen as the toolkit's scale factor sets it (QT_SCALE_FACTOR)
+#   --dpi N     on a high-density screen as the desktop sets it: Xft.dpi N in the X resources
+#               (what xrdb writes), which the toolkit scales by N / 96
 # A window manager that is not installed is reported and skipped; with none installed it fails.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/xwindows.sh"
+qtscale=1 dpi=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --scale) qtscale=$2; export QT_SCALE_FACTOR=$2; shift 2 ;;
+    --dpi) dpi=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+# Every size and place the layout gives in its own pixels is this many pixels on the screen.
+scale=$(awk -v f="$qtscale" -v d="${dpi:-96}" 'BEGIN { print f * d / 96 }')
 build=$(cd "$1" && pwd)
 shift
 work=$(mktemp -d)
@@ -25,39 +41,6 @@ trap cleanup EXIT
 
 say() { echo "wm: $*"; }
 bad() { say "$wm: FAIL: $*"; failures=$((failures + 1)); }
-# Waits up to 5 s for a visible window with this exact title and prints its id.
-window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-# Waits up to 2 s for a visible window of the program without a title, by its size.
-sized() { # width height
-  local id w h
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --classname miretona 2>/dev/null); do
-      read -r _ _ w h <<<"$(client "$id" 2>/dev/null)"
-      [ "$w" = "$1" ] && [ "$h" = "$2" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.02
-  done
-  return 1
-}
-gone() {
-  for _ in $(seq 60); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  return 1
-}
-# The client's place on the screen, "x y width height", from the X server.
-client() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print x, y, w, h}'
-}
 # The whole window: the client and the frame the window manager says it drew around it.
 frame() {
   local x y w h l=0 r=0 t=0 b=0 ext
@@ -93,7 +76,8 @@ skips_taskbar() { # id what [states already read]
   grep -q _NET_WM_STATE_SKIP_PAGER <<<"$s" || bad "$2 is in the pager"
 }
 settle() { sleep 0.3; } # the placement puts windows right within a moment of their mapping
-tw() { echo $((($1 + 7) / 15)); } # twips to pixels
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; } # layout to screen
+tw() { px $((($1 + 7) / 15)); } # twips to screen pixels
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 refuses_maximise() { # id what
   local before after
@@ -166,7 +150,7 @@ probe() {
   mainframe=$(frame "$main")
   local ix iy mw mh
   read -r ix iy mw mh <<<"$(client "$main")"
-  local menu=$((mh - 457))
+  local menu=$((mh - $(px 457)))
 
   click $((ix + $(tw 1027))) $((iy + menu + $(tw 6067)))
   practice=$(window "暗記練習") || { bad "the practice window did not open"; return; }
@@ -216,7 +200,7 @@ probe() {
   xdotool key Escape
   gone "４ヒントクイズ" || bad "戻る did not close the quiz"
 
-  click $((ix + 80)) $((iy + menu / 2))
+  click $((ix + $(px 80))) $((iy + menu / 2))
   xdotool key Down Down Return
   about=$(window "バージョン情報") || { bad "the About window did not open"; return; }
   settle
@@ -226,7 +210,7 @@ probe() {
   xdotool key Return
   gone "バージョン情報" || bad "the About window did not close"
 
-  click $((ix + 28)) $((iy + menu / 2))
+  click $((ix + $(px 28))) $((iy + menu / 2))
   xdotool key Down Return
   box=$(window "終了") || { bad "no end confirmation"; return; }
   settle
@@ -251,18 +235,17 @@ probe() {
   ran=$((ran + 1))
 }
 
+[ "$scale" = 1 ] || say "on a screen of scale $scale (QT_SCALE_FACTOR ${QT_SCALE_FACTOR:-unset}, Xft.dpi ${dpi:-unset})"
 say "| WM       | window         | centred on   |    dx |    dy |"
 for wm in "$@"; do
   if ! command -v "$wm" >/dev/null; then
     say "$wm: not installed, skipped"
     continue
   fi
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
+  xvfb_start || { bad "$xvfb_error"; continue; }
   pids+=($xvfb)
-  read -r -t 30 -u "$displayfd" number || { bad "Xvfb did not start"; continue; }
-  export DISPLAY=:$number
+  # The X resources as xrdb leaves them, before the window manager and the program read them.
+  [ -z "$dpi" ] || xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
   probe
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   pids=()
