@@ -389,34 +389,22 @@ using cp932::isCp932Trail;
 // up is all reading does, one converter call per run of characters cost more than all the rest
 // of reading a file, and no pupil's copy on a terminal server builds a table or loads the
 // converter of its own.
-class Cp932Pairs {
-public:
-    static const Cp932Pairs& instance()
-    {
-        static constexpr Cp932Pairs pairs;
-        return pairs;
-    }
-    [[nodiscard]] char16_t at(unsigned char lead, unsigned char trail) const
-    {
-        return kChars[size_t(cp932::leadIndex(lead) * cp932::kTrails + cp932::trailIndex(trail))];
-    }
-
-private:
-    static constexpr char16_t kChars[] = {
+constexpr char16_t kCp932Pairs[] = {
 #include "cp932pairs.inc"
-    };
-    static_assert(std::size(kChars) == size_t(cp932::kLeads * cp932::kTrails));
 };
+static_assert(std::size(kCp932Pairs) == size_t(cp932::kLeads * cp932::kTrails));
+
+[[nodiscard]] constexpr char16_t cp932Pair(unsigned char lead, unsigned char trail)
+{
+    return kCp932Pairs[size_t(cp932::leadIndex(lead) * cp932::kTrails + cp932::trailIndex(trail))];
+}
 
 // Turns a field's bytes into text. Bad input never stops reading: what cannot be decoded shows
 // as U+FFFD, and so does a NUL byte, which has no place in a text file and which much of the
 // text handling downstream would take for the end of the string.
 class FieldDecoder {
 public:
-    explicit FieldDecoder(Encoding encoding)
-        : m_encoding(encoding), m_pairs(encoding == Encoding::Cp932 ? &Cp932Pairs::instance() : nullptr)
-    {
-    }
+    explicit FieldDecoder(Encoding encoding) : m_encoding(encoding) {}
 
     QString decode(QByteArrayView bytes)
     {
@@ -449,7 +437,7 @@ private:
                 *d++ = char16_t(0xFF61 + (b - 0xA1)); // half-width katakana
                 ++i;
             } else if (isCp932Lead(b) && i + 1 < n && isCp932Trail(p[i + 1])) {
-                *d++ = m_pairs->at(b, p[i + 1]);
+                *d++ = cp932Pair(b, p[i + 1]);
                 i += 2;
             } else {
                 // A lead byte without its trail (half a character), or 0x80, 0xA0, 0xFD-0xFF,
@@ -463,7 +451,6 @@ private:
     }
 
     Encoding m_encoding;
-    const Cp932Pairs* m_pairs;
     // Without ConvertInitialBom the decoder would drop a U+FEFF that begins any field.
     QStringDecoder m_utf8{QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};

@@ -75,6 +75,9 @@ QString freshFolder(const char* name)
     return dir;
 }
 
+// A fresh copy of the shipped file, alone in its folder.
+QString freshFile(const char* name) { return freshFolder(name) + QStringLiteral("/miretonadata.csv"); }
+
 QStringList namesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -427,8 +430,7 @@ void TestEditor::editSaveReopen()
 
 void TestEditor::undoAndReset()
 {
-    const QString dir = freshFolder("undo");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("undo");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
     QVERIFY(editor.openFile(file));
@@ -461,7 +463,7 @@ void TestEditor::undoAndReset()
 // finds is what a check of the whole contents from nothing finds.
 void TestEditor::recheckAfterEditsFindsWhatAFreshCheckFinds()
 {
-    const QString file = freshFolder("recheck") + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("recheck");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
     QVERIFY(editor.openFile(file));
@@ -511,8 +513,7 @@ void TestEditor::recheckAfterEditsFindsWhatAFreshCheckFinds()
 // A finding chosen in the list puts the grid on its cell, and the cell is marked.
 void TestEditor::findingJumpsToItsCell()
 {
-    const QString dir = freshFolder("jump");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("jump");
     QFile::remove(file);
     QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("check/wrong_name.csv")), file));
     teacher::Editor editor;
@@ -543,7 +544,7 @@ void TestEditor::recordsAndCellsRearranged()
 {
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
-    QVERIFY(editor.openFile(freshFolder("rearranged") + QStringLiteral("/miretonadata.csv")));
+    QVERIFY(editor.openFile(freshFile("rearranged")));
     auto snapshot = [&] {
         QStringList cells;
         for (int r = 1; r <= editor.records(); ++r)
@@ -615,7 +616,7 @@ void TestEditor::undoFromTheCellBox()
 {
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
-    QVERIFY(editor.openFile(freshFolder("undobox") + QStringLiteral("/miretonadata.csv")));
+    QVERIFY(editor.openFile(freshFile("undobox")));
     editor.show();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
     const QString before = editor.cell(2, 3);
@@ -705,8 +706,7 @@ void TestEditor::changedOnDiskIsNoticed_data()
 void TestEditor::changedOnDiskIsNoticed()
 {
     QFETCH(platform::Answer, answer);
-    const QString dir = freshFolder("changed");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("changed");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
     QVERIFY(editor.openFile(file));
@@ -846,8 +846,7 @@ void TestEditor::backupIsACopyAndLeftoversGo()
 // lists each cell where they differ and takes over the ones the teacher chooses.
 void TestEditor::newerShippedTextsOffered()
 {
-    const QString dir = freshFolder("newer");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("newer");
     const teacher::CheckResult shipped = teacher::checkFile(kShipped);
     data::DataTable newer = *shipped.table;
     newer.setCell(3, 5, u"中性（新）"_s);
@@ -962,8 +961,7 @@ void TestEditor::longTextsAreShownCutAndKeptWhole()
 {
     QFETCH(QByteArray, heading);
     QFETCH(QString, kept);
-    const QString dir = freshFolder("long");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("long");
     QByteArray bytes = readAll(kShipped);
     bytes = heading + bytes.mid(bytes.indexOf(','));
     // Record 2's name, a long word too: the finding that names it quotes it cut.
@@ -999,8 +997,7 @@ void TestEditor::longTextsAreShownCutAndKeptWhole()
 // past the read bound that must still say so, not that the file ended inside a quote.
 void TestEditor::fileRunningPastTheReadBoundIsToldSo()
 {
-    const QString dir = freshFolder("bound");
-    const QString file = dir + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("bound");
     writeBytes(file, '"' + QByteArray(data::kMaxReadBytes + 1024, 'q'));
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
@@ -1057,7 +1054,7 @@ bool tooLongAt(const std::vector<teacher::Finding>& findings, int record, int fi
 // never shows, not even for a moment; the edit's own check follows it.
 void TestEditor::findingsOfAnOutdatedCheckNeverShow()
 {
-    const QString file = freshFolder("outdated") + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("outdated");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
     QVERIFY(editor.openFile(file));
@@ -1097,7 +1094,7 @@ void TestEditor::findingsOfAnOutdatedCheckNeverShow()
 // stop and waited for, so that nothing of it runs on, or reaches a window that is gone.
 void TestEditor::closingDuringACheckWaitsForIt()
 {
-    const QString file = freshFolder("closing") + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("closing");
     testsupport::RecordedSeams seams;
     auto* editor = new teacher::Editor;
     QVERIFY(editor->openFile(file));
@@ -1133,7 +1130,7 @@ void TestEditor::closingDuringACheckWaitsForIt()
 // contents the save has made old, so its findings never show over the saved file's.
 void TestEditor::savingRightAfterAnEditUsesTheCells()
 {
-    const QString file = freshFolder("saving") + QStringLiteral("/miretonadata.csv");
+    const QString file = freshFile("saving");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
     QVERIFY(editor.openFile(file));
