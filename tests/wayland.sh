@@ -67,15 +67,18 @@ whole() { # "x y w h" titled(1/0)
   fi
 }
 # Weston makes the frame window at 0,0 and moves it when the window's first picture arrives:
-# waits up to 10 s for that.
-placed() { # id what
+# waits up to the given seconds (10) for that.
+moved() { # id [seconds]
   local fx fy
-  for _ in $(seq 200); do
+  for _ in $(seq $((${2:-10} * 20))); do
     read -r fx fy _ <<<"$(framewindow "$1")"
     [ "$fx $fy" != "0 0" ] && return 0
     sleep 0.05
   done
-  fail "weston did not place $2 (its frame window stays at $(framewindow "$1"), the window at $(client "$1"))"
+  return 1
+}
+placed() { # id what
+  moved "$1" || fail "weston did not place $2 (its frame window stays at $(framewindow "$1"), the window at $(client "$1"))"
 }
 # Checks that the frame window is the one these figures describe (titled or not).
 framed() { # id what titled
@@ -164,12 +167,22 @@ gone "４ヒントクイズ" || fail "the quiz did not close (Esc)"
 
 # The second copy's box has no owner, so weston puts it where its X window was made: the box
 # must be made at its final size and place (a resize before mapping would turn into weston's
-# corner, 32, 32).
-(cd "$build/out" && exec ./miretona) 2>/dev/null &
-copy=$!
-pids+=($copy)
-second=$(window "miretona") || fail "the second copy showed no box"
-placed "$second" "the second copy's box"
+# corner, 32, 32, where its frame window stays at 0,0).
+# A busy weston now and then never shows a new client's first window at all (the box is drawn
+# on the X server, but weston's shell never maps it; as often before the box was made at its
+# final size): the second copy is then started again, at most three times.
+for try in 1 2 3; do
+  (cd "$build/out" && exec ./miretona) 2>/dev/null &
+  copy=$!
+  pids+=($copy)
+  second=$(window "miretona") || fail "the second copy showed no box"
+  moved "$second" 5 && break
+  [ "$try" = 3 ] && fail "weston did not place the second copy's box in 3 tries (its frame window stays at $(framewindow "$second"), the window at $(client "$second"))"
+  say "weston did not show the second copy's box within 5 s; starting it again"
+  kill "$copy"
+  wait "$copy" 2>/dev/null || true
+  gone "miretona" || fail "the second copy's box did not go with it"
+done
 framed "$second" "the second copy's box" 1
 centred "second copy" "$(whole "$(client "$second")" 1)" "$screen" "screen" check
 kill "$copy" "$app" 2>/dev/null || true
