@@ -24,7 +24,7 @@ void Form::linkCovering()
     for (Entry& e : m_entries)
         if (e.widget) {
             e.area = e.widget->geometry();
-            e.opaque = isOpaque(e.control);
+            e.opaque = isOpaque(*e.control);
         }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& below = m_entries[i];

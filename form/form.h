@@ -187,6 +187,7 @@ class Form : public QObject {
     Q_OBJECT
 public:
     // Builds the table's controls as children of window; a frame's contents are a table of their own.
+    // The table outlives the form (the windows' tables are constants).
     Form(QWidget* window, std::span<const Control> table);
     ~Form() override;
 
@@ -263,8 +264,13 @@ protected:
 
 private:
     struct Entry {
-        Control control;
-        QString caption;           // buttons and check boxes: the caption as the program gives it
+        // The table's line itself, not a copy: a window's table outlives its form, and each
+        // pupil's copy on a terminal server then holds no second copy of the table in its heap.
+        const Control* control = nullptr;
+        // Buttons and check boxes: the caption as the program last gave it, if it has; until then
+        // the table's.
+        QString caption;
+        bool captionChanged = false;
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
         QRect area; // in the parent's pixels
