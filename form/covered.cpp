@@ -92,6 +92,8 @@ void Form::setShown(const char* name, bool shown)
     if (e.shown == shown)
         return; // handlers show what is already shown; nothing below it changes then
     e.shown = shown;
+    if (e.painted)
+        m_ground->update(e.area.translated(-m_ground->pos()));
     if (!e.widget)
         return;
     apply(e);

@@ -34,6 +34,7 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     hosts()[window] = this;
     answerForHost(window);
     m_entries.resize(table.size());
+    QRect ground;
     // Built from the bottom of the stack up, so that each control is raised over the ones
     // listed below it.
     for (std::size_t i = table.size(); i-- > 0;) {
@@ -48,6 +49,15 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
             e.timer->setTimerType(Qt::PreciseTimer);
             continue;
         }
+        if (paints(i, table)) {
+            e.painted = true;
+            const Control& c = *e.control;
+            e.area = c.kind == Kind::Line ? lineArea(c) : QRect(px(c.x), px(c.y), px(c.w), px(c.h));
+            if (!m_ground)
+                m_ground = new Ground(*this, window);
+            ground |= e.area;
+            continue;
+        }
         e.widget = build(*e.control, window);
         if (e.control->kind == Kind::TextBox) {
             e.realised = false;
@@ -60,6 +70,8 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
         if (e.control->isNoTabStop)
             e.widget->setFocusPolicy(Qt::NoFocus);
     }
+    if (m_ground)
+        m_ground->setGeometry(ground);
     linkCovering();
     // A child of a window not yet shown appears with it unless hidden, so only what starts
     // hidden or covered needs telling.
