@@ -194,6 +194,9 @@ void MainWindow::prepareFirstPaint()
     // none, so that neither the screen nor a screen reader has anything of it before the load.
     if (testAttribute(Qt::WA_WState_Created))
         destroy();
+    // What the splash, building the window and this drawing left free goes back into the heap
+    // while the splash shows, before the window's own first paint and the warm-ups build on it.
+    giveBackFreeHeap();
 }
 
 void MainWindow::load(Opening* splash)
