@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QWindow>
 
 namespace platform {
 namespace {
@@ -42,6 +43,22 @@ void makeRoomForTitle(QMessageBox& box, const QString& title)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());
 }
+
+// A message box settles its size in its own show handling, after its native window is made:
+// the window is then resized before it maps, and a window manager that takes a window's place
+// from where it was made (weston's) turns that request into its own corner. So the box is shown
+// once off the screen to settle, its native window is let go, and the one it shows in is made
+// at its final size and place. (A screen reader passes the box by while it is off the screen.)
+void settleBeforeShowing(QMessageBox& box)
+{
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    box.hide();
+    box.setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (QWindow* made = box.windowHandle())
+        made->destroy();
+    placeBeforeShowing(&box);
+}
 } // namespace
 
 Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
@@ -68,20 +85,29 @@ Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     box.setIcon(icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
+    // A screen reader says a box's title and its focused button as it opens, not the text that
+    // asks the question: the text is also the box's description, which is said with the title.
+    box.setAccessibleDescription(shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
     makeRoomForTitle(box, call.title);
+    QPushButton* yes = nullptr;
     if (buttons != Buttons::OkOnly) {
-        QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+        yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        // Said as the words, not "はい(Y)": the access key is the reader's to tell.
+        yes->setAccessibleName(QStringLiteral("はい"));
+        no->setAccessibleName(QStringLiteral("いいえ"));
         box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? no : yes);
         box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+    } else {
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
     }
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+    settleBeforeShowing(box);
     box.exec();
-    return Answer::Ok;
+    if (buttons == Buttons::OkOnly)
+        return Answer::Ok;
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
 }
 
 void setMessageBoxHandler(MessageBoxHandler h) { handler() = std::move(h); }

@@ -295,7 +295,9 @@ protected:
     {
         if (watched != m_window)
             return false;
-        if (event->type() == QEvent::Show && !event->spontaneous()) {
+        // A window shown off the screen, to settle its size, is neither placed nor marked.
+        if (event->type() == QEvent::Show && !event->spontaneous() &&
+            !m_window->testAttribute(Qt::WA_DontShowOnScreen)) {
             // The window's own show handling comes first: a message box settles its size there
             // and a dialog places itself by its own guess, which is then put right.
             static_cast<QObject*>(m_window)->event(event);

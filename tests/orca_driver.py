@@ -319,6 +319,16 @@ def pupil():
     said = press("Escape")
     expect(said, "Esc closes the help viewer", "ミレトナ frame")
 
+    section("the 終了 box")
+    expect(press("alt+f"), "the file menu opens on its one item", "終了")
+    said = press("Return", settle=1.5)
+    # The box's question, not only its title, and the buttons as words.
+    expect(said, "the question as the box opens", "alert 終了", "終了しますか？", "はい push button")
+    asked = sum(t.count("終了しますか") for t in said)
+    if asked != 1:
+        fail("終了: the question was heard %d times as the box opened (heard: %s)" % (asked, " | ".join(said)))
+    expect(press("Escape"), "Esc answers いいえ and the program stays", "ミレトナ frame")
+
 
 def teacher():
     section("data editor: a file with findings")

@@ -7,6 +7,24 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+// Where each native window was made: the geometry its window had when the surface came.
+class MadeWatch : public QObject {
+public:
+    QList<QRect> made;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                made.append(window->geometry());
+        return false;
+    }
+};
 
 // The real message boxes, shown and answered by the test itself.
 class MessageBoxTest : public QObject {
@@ -43,6 +61,52 @@ private slots:
         bold.setBold(true);
         const int needed = QFontMetrics(bold).horizontalAdvance(shownTitle) + 4 * 24;
         QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    }
+
+    // A window manager that takes a window's place from where it was made (weston's) finds the
+    // box made at its final size and place, and a screen reader hears the question itself.
+    void boxIsMadeWhereAndAsLargeAsItShows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("described");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("終了") << QStringLiteral("終了しますか？\r") << int(platform::Buttons::YesNo)
+                              << QStringLiteral("終了しますか？")
+                              << QStringList{QStringLiteral("はい"), QStringLiteral("いいえ")};
+        QTest::newRow("two lines, OK")
+            << QStringLiteral("一行目の文です。\r\n二行目の文です。") << int(platform::Buttons::OkOnly)
+            << QStringLiteral("一行目の文です。 二行目の文です。") << QStringList{QStringLiteral("OK")};
+    }
+    void boxIsMadeWhereAndAsLargeAsItShows()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, buttons);
+        QFETCH(QString, described);
+        QFETCH(QStringList, names);
+        MadeWatch watch;
+        qApp->installEventFilter(&watch);
+        QRect shown;
+        QString description;
+        QStringList buttonNames;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->windowHandle()->geometry();
+            description = box->accessibleDescription();
+            for (QAbstractButton* b : box->buttons())
+                buttonNames.append(b->accessibleName().isEmpty() ? b->text() : b->accessibleName());
+            box->buttons().first()->click();
+        });
+        platform::messageBox(text, platform::Buttons(buttons), platform::Icon::Question);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(!watch.made.isEmpty());
+        QCOMPARE(watch.made.last(), shown);
+        QCOMPARE(description, described);
+        buttonNames.sort();
+        names.sort();
+        QCOMPARE(buttonNames, names);
     }
 
     // The program sets its font in pixels: the title's room is measured in pixels too, with no

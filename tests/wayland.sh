@@ -4,7 +4,8 @@
 # Wayland plugin installed. The program must come up as an X client. Read back from the X
 # server: the splash (no title bar) and the main window, frame included, centred on the screen;
 # 暗記練習, ４ヒントクイズ and a popup (opened by keyboard: pointer events stop this X server)
-# asking for their centred places, which weston does not give a transient window. With
+# asking for their centred places, which weston does not give a transient window; the second
+# copy's box (no owner) centred on the screen. With
 # -platform wayland, the user's choice, it must come up as a Wayland client.
 # Usage: tests/wayland.sh <build folder>
 set -euo pipefail
@@ -161,16 +162,16 @@ for _ in $(seq 50); do xwininfo -id "$popup" >/dev/null 2>&1 || { gone_popup=1; 
 xdotool key Escape
 gone "４ヒントクイズ" || fail "the quiz did not close (Esc)"
 
-# The second copy's box has no owner, yet is not where it asked to be either: its size settles
-# as it shows, after its X window was made, and weston takes the position of any request
-# before mapping as its own corner (32, 32). Shown, not checked.
+# The second copy's box has no owner, so weston puts it where its X window was made: the box
+# must be made at its final size and place (a resize before mapping would turn into weston's
+# corner, 32, 32).
 (cd "$build/out" && exec ./miretona) 2>/dev/null &
 copy=$!
 pids+=($copy)
 second=$(window "miretona") || fail "the second copy showed no box"
-sleep 1
+placed "$second" "the second copy's box"
 framed "$second" "the second copy's box" 1
-asks_centred "$second" "second copy" 1 "$screen" "screen"
+centred "second copy" "$(whole "$(client "$second")" 1)" "$screen" "screen" check
 kill "$copy" "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
