@@ -200,9 +200,10 @@ constexpr auto kChart = [] {
     for (const ChartBox& b : kBoxes)
         t[n++] = placed(textBox(b.name, 0, 0, 0, 0, b.text).multiLine().light().border().back(b.back),
                         b.column, b.column, b.first, b.last);
-    for (const Control& l : kLabels)
-        t[n++] = l;
-    // Below the boxes and labels, the fills, lines and ground are drawn as one.
+    // Below the boxes, the labels, fills, lines and ground are drawn as one; the screen reader
+    // reads the labels as the table's cells.
+    for (Control l : kLabels)
+        t[n++] = l.painted();
     for (const Fill& f : kFills)
         t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb).painted(), f.c0, f.c1, f.r0, f.r1);
     const int left = kColumnEdges[0], right = kColumnEdges[kLastColumn + 1];

@@ -52,7 +52,12 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
         if (paints(i, table)) {
             e.painted = true;
             const Control& c = *e.control;
-            e.area = c.kind == Kind::Line ? lineArea(c) : QRect(px(c.x), px(c.y), px(c.w), px(c.h));
+            if (c.kind == Kind::Line)
+                e.area = lineArea(c);
+            else if (c.kind == Kind::Label)
+                e.area = labelArea(c, window);
+            else
+                e.area = QRect(px(c.x), px(c.y), px(c.w), px(c.h));
             if (!m_ground)
                 m_ground = new Ground(*this, window);
             ground |= e.area;
@@ -261,6 +266,10 @@ void Form::setText(const char* name, const QString& text)
         }
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
+    } else if (e.painted && e.control->kind == Kind::Label) {
+        e.caption = text;
+        e.captionChanged = true;
+        m_ground->update(e.area.translated(-m_ground->pos()));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
         e.caption = text;
@@ -283,6 +292,8 @@ QString Form::text(const char* name) const
     }
     if (e.waiting)
         return asShown(*e.control, e.text);
+    if (e.painted)
+        return e.control->kind == Kind::Label ? labelText(e) : QString();
     QWidget* w = e.widget;
     if (auto* t = qobject_cast<QLineEdit*>(w))
         return t->text();
@@ -311,7 +322,7 @@ QString Form::caption(const char* name) const
     if (i < 0)
         return {};
     const Entry& e = m_entries[i];
-    if (e.captionChanged)
+    if (e.captionChanged && e.control->kind != Kind::Label)
         return e.caption;
     return e.control->kind == Kind::Button || e.control->kind == Kind::CheckBox
                ? QString::fromUtf8(e.control->text)

@@ -53,7 +53,7 @@ struct Control {
     bool isUnread = false;    // a mark the word beside it already says: a screen reader passes it by
     bool isNoTabStop = false; // Tab and a click pass it by: a cover, a mask or a caption, not a stop
     bool isLight = false;     // a multi-line box drawn, not built as an editor, until first used
-    bool isPainted = false;   // a line or shape of the stack's bottom, drawn by one widget with the rest
+    bool isPainted = false;   // a label, line or shape of the stack's bottom, drawn by one widget
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -77,6 +77,10 @@ struct Control {
     constexpr Control& unread() { return isUnread = true, *this; }
     constexpr Control& noTabStop() { return isNoTabStop = true, *this; }
     constexpr Control& light() { return isLight = true, *this; }
+    // Drawn by the form's ground, with no widget of its own, where it lies in a run of such
+    // lines at the bottom of the stack. A painted label then has no interface of its own
+    // either: only for a form that shows a screen reader its labels another way (the chart, as
+    // a table's cells).
     constexpr Control& painted() { return isPainted = true, *this; }
 };
 
@@ -270,8 +274,8 @@ private:
         // The table's line itself, not a copy: a window's table outlives its form, and each
         // pupil's copy on a terminal server then holds no second copy of the table in its heap.
         const Control* control = nullptr;
-        // Buttons and check boxes: the caption as the program last gave it, if it has; until then
-        // the table's.
+        // Buttons, check boxes and painted labels: the caption or text as the program last gave
+        // it, if it has; until then the table's.
         QString caption;
         bool captionChanged = false;
         QWidget* widget = nullptr; // null for timers
@@ -298,6 +302,7 @@ private:
     [[nodiscard]] static bool paints(std::size_t index, std::span<const Control> table);
     // Draws the painted lines that meet dirty (in the ground's pixels), bottom first.
     void paintGround(QPainter& p, const QRect& dirty) const;
+    [[nodiscard]] static QString labelText(const Entry& e);
     [[nodiscard]] bool covered(const Entry& e) const;
     void apply(Entry& e);
     void realise(const Entry& e) const;

@@ -1,8 +1,13 @@
 #include "widgets.h"
 
+#include "fonts.h"
+#include "look.h"
 #include "twips.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -54,6 +59,50 @@ void drawLine(QPainter& p, const Control& c, const QWidget* w)
     p.drawLine(a, b);
 }
 
+namespace {
+
+// The font a label's QLabel would have on host: the stated one, the rest from the host.
+QFont labelFont(const Control& c, const QWidget* host)
+{
+    return c.points > 0 ? form::pgothic(c.points, c.isBold).resolve(host->font()) : host->font();
+}
+
+Qt::Alignment labelFlags(const Control& c) { return horizontal(c.alignment) | Qt::AlignTop; }
+
+} // namespace
+
+QRect labelArea(const Control& c, const QWidget* host)
+{
+    const QRect area(px(c.x), px(c.y), px(c.w), px(c.h));
+    if (c.w != 0 && c.h != 0)
+        return area;
+    // As QLabel's size hint: the text's bounding box, measured without centring, which only
+    // rounds.
+    const int flags = labelFlags(c) & ~(Qt::AlignHCenter | Qt::AlignVCenter);
+    const QSize text = QFontMetrics(labelFont(c, host))
+                           .boundingRect(0, 0, 2000, 2000, flags, QString::fromUtf8(c.text))
+                           .size();
+    return QRect(area.x(), area.y(), c.w == 0 ? text.width() : area.width(),
+                 c.h == 0 ? text.height() : area.height());
+}
+
+void drawLabel(QPainter& p, QSize size, const Control& c, const QString& text, const QWidget* ground)
+{
+    p.setFont(labelFont(c, ground->parentWidget()));
+    QStyleOption option;
+    option.initFrom(ground);
+    QPalette pal = option.palette;
+    if (c.foreRgb != kNone)
+        pal.setColor(QPalette::WindowText, rgb(c.foreRgb, ground));
+    ground->style()->drawItemText(&p, QRect(QPoint(0, 0), size), labelFlags(c) | Qt::TextForceLeftToRight,
+                                  pal, ground->isEnabled(), text, QPalette::WindowText);
+}
+
+QString Form::labelText(const Entry& e)
+{
+    return e.captionChanged ? e.caption : QString::fromUtf8(e.control->text);
+}
+
 void Ground::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
@@ -66,7 +115,11 @@ bool Form::paints(std::size_t index, std::span<const Control> table)
     // ground, as it would be above the line's own widget.
     for (std::size_t i = index; i < table.size(); ++i) {
         const Control& c = table[i];
-        if (!c.isPainted || !(c.kind == Kind::Line || c.kind == Kind::Rect || c.kind == Kind::RoundRect))
+        const bool drawn = c.kind == Kind::Label || c.kind == Kind::Line || c.kind == Kind::Rect ||
+                           c.kind == Kind::RoundRect;
+        // A label with a colour of its own behind it keeps its widget.
+        const bool plain = c.kind != Kind::Label || c.backRgb == kNone;
+        if (!c.isPainted || !drawn || !plain)
             return false;
     }
     return true;
@@ -88,6 +141,8 @@ void Form::paintGround(QPainter& p, const QRect& dirty) const
         p.setClipRect(QRect(QPoint(0, 0), area.size()));
         if (e.control->kind == Kind::Line)
             drawLine(p, *e.control, m_ground);
+        else if (e.control->kind == Kind::Label)
+            drawLabel(p, area.size(), *e.control, labelText(e), m_ground);
         else
             drawShape(p, area.size(), *e.control, m_ground);
         p.restore();

@@ -25,6 +25,11 @@ void drawShape(QPainter& p, QSize size, const Control& c, const QWidget* w);
 [[nodiscard]] QRect lineArea(const Control& c);
 // A line, with lineArea(c)'s top-left corner at the painter's origin.
 void drawLine(QPainter& p, const Control& c, const QWidget* w);
+// Where a label lies on host, as its own QLabel would: a side given as 0 takes the text's.
+[[nodiscard]] QRect labelArea(const Control& c, const QWidget* host);
+// A label's text in an area of the given size at the painter's origin, as its QLabel draws it;
+// ground is the widget drawing it, on the label's host.
+void drawLabel(QPainter& p, QSize size, const Control& c, const QString& text, const QWidget* ground);
 
 // A rectangle as a widget of its own.
 class ShapeWidget : public QWidget {
@@ -67,10 +72,11 @@ private:
     const Control& m_control;
 };
 
-// The lines and shapes at the bottom of a form's stack that are painted (Control::painted()),
-// drawn by this one widget beneath all of the form's others, bottom first, each as its own
-// widget would draw it: a chart's grid costs one widget instead of one per line and fill.
-// Clicks pass through to the host, as they would through the lines and past the fills.
+// The labels, lines and shapes at the bottom of a form's stack that are painted
+// (Control::painted()), drawn by this one widget beneath all of the form's others, bottom
+// first, each as its own widget would draw it: a chart's grid and captions cost one widget
+// instead of one per label, line and fill. Clicks pass through to the host, as they would
+// through the labels and lines and past the fills.
 class Ground : public QWidget {
 public:
     Ground(const Form& form, QWidget* host) : QWidget(host), m_form(form)
