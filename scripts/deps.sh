@@ -38,13 +38,13 @@ for p in "${pkgs[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
+cannot() {
+  printf 'deps.sh: cannot install the missing packages: %s.\nInstall them as root, then run this again:\n  apt-get install --no-install-recommends %s\n' \
+    "$1" "${missing[*]}" >&2
+  exit 1
+}
 asroot=()
 if [ "$(id -u)" -ne 0 ]; then
-  cannot() {
-    printf 'deps.sh: cannot install the missing packages: %s.\nInstall them as root, then run this again:\n  apt-get install --no-install-recommends %s\n' \
-      "$1" "${missing[*]}" >&2
-    exit 1
-  }
   command -v sudo >/dev/null || cannot "this user is not root and sudo is not installed"
   # sudo asks for a password at a terminal; with none (a script, CI, ctest) it can only fail,
   # so say here what to do rather than leave it to sudo's own words.
@@ -55,5 +55,7 @@ if [ "$(id -u)" -ne 0 ]; then
   asroot=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${asroot[@]}" apt-get update -q
-"${asroot[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A user sudo does not let in, or an archive out of reach, ends here with what to do next
+# after the tool's own words.
+{ "${asroot[@]}" apt-get update -q && "${asroot[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } ||
+  cannot "the install did not finish (the reason is above)"

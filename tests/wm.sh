@@ -166,9 +166,10 @@ probe() {
   case "$wm" in
     kwin_x11 | mutter)
       # Their shortcuts come from the desktop's key service and settings, which this headless
-      # run does not start: Alt+F4 is not bound here.
-      say "$wm: Alt+F4 is not bound without the desktop's services; closed with Esc"
-      xdotool key Escape ;;
+      # run does not start: Alt+F4 is not bound here. What it would do is asked instead: the
+      # window manager's own close (_NET_CLOSE_WINDOW), which it passes on to the window.
+      say "$wm: Alt+F4 is not bound without the desktop's services; closed by the window manager's close request"
+      wmctrl -i -c "$practice" ;;
     *) xdotool key alt+F4 ;;
   esac
   gone "暗記練習" || { bad "暗記練習 did not close"; xdotool key Escape; gone "暗記練習" || true; }
