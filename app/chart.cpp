@@ -200,20 +200,22 @@ constexpr auto kChart = [] {
     for (const ChartBox& b : kBoxes)
         t[n++] = placed(textBox(b.name, 0, 0, 0, 0, b.text).multiLine().light().border().back(b.back),
                         b.column, b.column, b.first, b.last);
-    for (const Control& l : kLabels)
-        t[n++] = l;
+    // Below the boxes, the labels, fills, lines and ground are drawn as one; the screen reader
+    // reads the labels as the table's cells.
+    for (Control l : kLabels)
+        t[n++] = l.painted();
     for (const Fill& f : kFills)
-        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb), f.c0, f.c1, f.r0, f.r1);
+        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb).painted(), f.c0, f.c1, f.r0, f.r1);
     const int left = kColumnEdges[0], right = kColumnEdges[kLastColumn + 1];
     const int top = kRowEdges[0], bottom = kRowEdges[kLastRow + 1];
     int k = 0;
-    t[n++] = line(kLineNames.text[k++], left, top, kColumnEdges[1], kRowEdges[1]);
+    t[n++] = line(kLineNames.text[k++], left, top, kColumnEdges[1], kRowEdges[1]).painted();
     for (int r = 1; r <= kLastRow; ++r)
-        t[n++] = line(kLineNames.text[k++], left, kRowEdges[r], right, kRowEdges[r]);
+        t[n++] = line(kLineNames.text[k++], left, kRowEdges[r], right, kRowEdges[r]).painted();
     for (int c = 1; c <= kLastColumn; ++c)
-        t[n++] = line(kLineNames.text[k++], kColumnEdges[c], top, kColumnEdges[c], bottom);
+        t[n++] = line(kLineNames.text[k++], kColumnEdges[c], top, kColumnEdges[c], bottom).painted();
     for (const Fill& f : kGround)
-        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb), f.c0, f.c1, f.r0, f.r1);
+        t[n++] = placed(rect(f.name, 0, 0, 0, 0).fill(f.rgb).painted(), f.c0, f.c1, f.r0, f.r1);
     return t;
 }();
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "chart.h"
+#include "heap.h"
 #include "menu.h"
 #include "opening.h"
 #include "singlecopy.h"
@@ -31,10 +32,6 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace app {
 namespace {
@@ -132,12 +129,10 @@ void MainWindow::prepareStudyWindowsLater()
             // The quiz on the next turn, so that a click meanwhile waits for one window at most.
             QTimer::singleShot(0, this, [this] {
                 quiz::prepareFirstOpening(this);
-#ifdef __GLIBC__
                 // Building the windows and drawing them off screen leaves free pages inside the
                 // heap, which malloc keeps unless told: given back, each pupil's copy on a
                 // terminal server is that much smaller while the class looks at the chart.
-                malloc_trim(0);
-#endif
+                giveBackFreeHeap();
             });
         });
     });
@@ -199,6 +194,9 @@ void MainWindow::prepareFirstPaint()
     // none, so that neither the screen nor a screen reader has anything of it before the load.
     if (testAttribute(Qt::WA_WState_Created))
         destroy();
+    // What the splash, building the window and this drawing left free goes back into the heap
+    // while the splash shows, before the window's own first paint and the warm-ups build on it.
+    giveBackFreeHeap();
 }
 
 void MainWindow::load(Opening* splash)

@@ -24,7 +24,7 @@ void Form::linkCovering()
     for (Entry& e : m_entries)
         if (e.widget) {
             e.area = e.widget->geometry();
-            e.opaque = isOpaque(e.control);
+            e.opaque = isOpaque(*e.control);
         }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& below = m_entries[i];
@@ -92,6 +92,8 @@ void Form::setShown(const char* name, bool shown)
     if (e.shown == shown)
         return; // handlers show what is already shown; nothing below it changes then
     e.shown = shown;
+    if (e.painted)
+        m_ground->update(e.area.translated(-m_ground->pos()));
     if (!e.widget)
         return;
     apply(e);

@@ -34,34 +34,49 @@ Form::Form(QWidget* window, std::span<const Control> table) : QObject(window), m
     hosts()[window] = this;
     answerForHost(window);
     m_entries.resize(table.size());
+    QRect ground;
     // Built from the bottom of the stack up, so that each control is raised over the ones
     // listed below it.
     for (std::size_t i = table.size(); i-- > 0;) {
         Entry& e = m_entries[i];
-        e.control = table[i];
-        e.shown = !e.control.startsHidden;
-        if (e.control.kind == Kind::Timer) {
+        e.control = &table[i];
+        e.shown = !e.control->startsHidden;
+        if (e.control->kind == Kind::Timer) {
             e.timer = new QTimer(window);
-            e.timer->setObjectName(QString::fromUtf8(e.control.name));
-            e.timer->setInterval(e.control.interval);
+            e.timer->setObjectName(QString::fromUtf8(e.control->name));
+            e.timer->setInterval(e.control->interval);
             // A coarse timer may tick up to 5 % early; a window's timer keeps all of its time.
             e.timer->setTimerType(Qt::PreciseTimer);
             continue;
         }
-        e.widget = build(e.control, window);
-        if (e.control.kind == Kind::Button || e.control.kind == Kind::CheckBox)
-            e.caption = QString::fromUtf8(e.control.text);
-        if (e.control.kind == Kind::TextBox) {
+        if (paints(i, table)) {
+            e.painted = true;
+            const Control& c = *e.control;
+            if (c.kind == Kind::Line)
+                e.area = lineArea(c);
+            else if (c.kind == Kind::Label)
+                e.area = labelArea(c, window);
+            else
+                e.area = QRect(px(c.x), px(c.y), px(c.w), px(c.h));
+            if (!m_ground)
+                m_ground = new Ground(*this, window);
+            ground |= e.area;
+            continue;
+        }
+        e.widget = build(*e.control, window);
+        if (e.control->kind == Kind::TextBox) {
             e.realised = false;
-            e.text = QString::fromUtf8(e.control.text);
+            e.text = QString::fromUtf8(e.control->text);
             e.waiting = !e.text.isEmpty();
         }
-        if (*e.control.accessName)
-            e.widget->setAccessibleName(QString::fromUtf8(e.control.accessName));
-        e.widget->setObjectName(QString::fromUtf8(e.control.name));
-        if (e.control.isNoTabStop)
+        if (*e.control->accessName)
+            e.widget->setAccessibleName(QString::fromUtf8(e.control->accessName));
+        e.widget->setObjectName(QString::fromUtf8(e.control->name));
+        if (e.control->isNoTabStop)
             e.widget->setFocusPolicy(Qt::NoFocus);
     }
+    if (m_ground)
+        m_ground->setGeometry(ground);
     linkCovering();
     // A child of a window not yet shown appears with it unless hidden, so only what starts
     // hidden or covered needs telling.
@@ -192,7 +207,7 @@ int Form::indexOf(const char* name) const
 {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         // A checked name points into the table itself.
-        if (m_entries[i].control.name == name || std::strcmp(m_entries[i].control.name, name) == 0)
+        if (m_entries[i].control->name == name || std::strcmp(m_entries[i].control->name, name) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -217,7 +232,7 @@ void Form::realise(const Entry& e) const
 {
     if (!e.realised) {
         e.realised = true;
-        styleTextBox(e.widget, e.control);
+        styleTextBox(e.widget, *e.control);
     }
     if (e.waiting) {
         e.waiting = false;
@@ -240,7 +255,7 @@ void Form::setText(const char* name, const QString& text)
         return;
     Entry& e = m_entries[i];
     QWidget* w = e.widget;
-    if (e.control.kind == Kind::TextBox) {
+    if (e.control->kind == Kind::TextBox) {
         // Out of sight, the text waits in the form rather than in the box.
         if (e.shown && !covered(e)) {
             realise(e);
@@ -251,9 +266,14 @@ void Form::setText(const char* name, const QString& text)
         }
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
+    } else if (e.painted && e.control->kind == Kind::Label) {
+        e.caption = text;
+        e.captionChanged = true;
+        m_ground->update(e.area.translated(-m_ground->pos()));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
         e.caption = text;
+        e.captionChanged = true;
     } else {
         Q_ASSERT_X(false, "form::Form::setText", name);
     }
@@ -268,10 +288,12 @@ QString Form::text(const char* name) const
     // Asked for, a box takes its look; its text stays in the form until the box can be seen.
     if (!e.realised) {
         e.realised = true;
-        styleTextBox(e.widget, e.control);
+        styleTextBox(e.widget, *e.control);
     }
     if (e.waiting)
-        return asShown(e.control, e.text);
+        return asShown(*e.control, e.text);
+    if (e.painted)
+        return e.control->kind == Kind::Label ? labelText(e) : QString();
     QWidget* w = e.widget;
     if (auto* t = qobject_cast<QLineEdit*>(w))
         return t->text();
@@ -297,7 +319,14 @@ QPlainTextEdit* Form::textArea(const char* name) const
 QString Form::caption(const char* name) const
 {
     const int i = indexOf(name);
-    return i < 0 ? QString() : m_entries[i].caption;
+    if (i < 0)
+        return {};
+    const Entry& e = m_entries[i];
+    if (e.captionChanged && e.control->kind != Kind::Label)
+        return e.caption;
+    return e.control->kind == Kind::Button || e.control->kind == Kind::CheckBox
+               ? QString::fromUtf8(e.control->text)
+               : QString();
 }
 
 bool Form::isTicked(const char* name) const
@@ -326,7 +355,7 @@ void Form::setTabOrder(std::span<const char* const> names, std::span<const char*
     for (const char* n : names)
         chain(widget(n));
     for (const Entry& e : m_entries)
-        if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && !listed(e.control.name))
+        if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && !listed(e.control->name))
             chain(e.widget);
     for (const char* n : last)
         chain(widget(n));
@@ -367,7 +396,7 @@ bool Form::eventFilter(QObject* watched, QEvent* event)
 QWidget* Form::cancelButton() const
 {
     for (const Entry& e : m_entries)
-        if (e.control.isCancel)
+        if (e.control->isCancel)
             return e.widget;
     return nullptr;
 }

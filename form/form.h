@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+class QPainter;
 class QPlainTextEdit;
 class QWidget;
 class QTimer;
@@ -52,6 +53,7 @@ struct Control {
     bool isUnread = false;    // a mark the word beside it already says: a screen reader passes it by
     bool isNoTabStop = false; // Tab and a click pass it by: a cover, a mask or a caption, not a stop
     bool isLight = false;     // a multi-line box drawn, not built as an editor, until first used
+    bool isPainted = false;   // a label, line or shape of the stack's bottom, drawn by one widget
     int lineWidth = 1;
     int interval = 0; // timers, in ms
 
@@ -75,6 +77,11 @@ struct Control {
     constexpr Control& unread() { return isUnread = true, *this; }
     constexpr Control& noTabStop() { return isNoTabStop = true, *this; }
     constexpr Control& light() { return isLight = true, *this; }
+    // Drawn by the form's ground, with no widget of its own, where it lies in a run of such
+    // lines at the bottom of the stack. A painted label then has no interface of its own
+    // either: only for a form that shows a screen reader its labels another way (the chart, as
+    // a table's cells).
+    constexpr Control& painted() { return isPainted = true, *this; }
 };
 
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
@@ -187,6 +194,7 @@ class Form : public QObject {
     Q_OBJECT
 public:
     // Builds the table's controls as children of window; a frame's contents are a table of their own.
+    // The table outlives the form (the windows' tables are constants).
     Form(QWidget* window, std::span<const Control> table);
     ~Form() override;
 
@@ -263,12 +271,18 @@ protected:
 
 private:
     struct Entry {
-        Control control;
-        QString caption;           // buttons and check boxes: the caption as the program gives it
+        // The table's line itself, not a copy: a window's table outlives its form, and each
+        // pupil's copy on a terminal server then holds no second copy of the table in its heap.
+        const Control* control = nullptr;
+        // Buttons, check boxes and painted labels: the caption or text as the program last gave
+        // it, if it has; until then the table's.
+        QString caption;
+        bool captionChanged = false;
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
         QRect area; // in the parent's pixels
         bool shown = true;
+        bool painted = false; // drawn by the ground, with no widget of its own
         bool opaque = false;
         // Text boxes: whether the box has its look yet, and the text it is to show as soon as it
         // can be seen.
@@ -284,13 +298,20 @@ private:
     [[nodiscard]] int indexOf(const char* name) const;
     // Notes which opaque controls lie above each control (covered.cpp).
     void linkCovering();
+    // Whether a line is drawn by the form's ground (m_ground) rather than a widget of its own.
+    [[nodiscard]] static bool paints(std::size_t index, std::span<const Control> table);
+    // Draws the painted lines that meet dirty (in the ground's pixels), bottom first.
+    void paintGround(QPainter& p, const QRect& dirty) const;
+    [[nodiscard]] static QString labelText(const Entry& e);
     [[nodiscard]] bool covered(const Entry& e) const;
     void apply(Entry& e);
     void realise(const Entry& e) const;
     QWidget* build(const Control& c, QWidget* parent);
+    friend class Ground;
 
     QWidget* m_window;
     std::vector<Entry> m_entries;
+    QWidget* m_ground = nullptr;                    // draws the painted lines, at the bottom of the stack
     QAccessible::Role m_role = QAccessible::NoRole; // NoRole: the host widget's own
     QPointer<QWidget> m_noted;                      // the control carrying the last note
     bool m_answersForHost = true;

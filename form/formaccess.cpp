@@ -202,7 +202,7 @@ std::vector<QWidget*> Form::readableControls() const
 {
     std::vector<QWidget*> out;
     for (const Entry& e : m_entries)
-        if (e.widget && e.shown && !covered(e) && isReadable(e.control, e.widget))
+        if (e.widget && e.shown && !covered(e) && isReadable(*e.control, e.widget))
             out.push_back(e.widget);
     // Reading order: as the window states it, then by the line a control starts on and from
     // the left.

@@ -18,14 +18,25 @@
 
 namespace form {
 
-// A rectangle, filled or not, with its border drawn inside its area.
+// A rectangle of the given size at the painter's origin, filled or not, its border drawn
+// inside its area.
+void drawShape(QPainter& p, QSize size, const Control& c, const QWidget* w);
+// Where a line lies: its bounding box, grown by the pen.
+[[nodiscard]] QRect lineArea(const Control& c);
+// A line, with lineArea(c)'s top-left corner at the painter's origin.
+void drawLine(QPainter& p, const Control& c, const QWidget* w);
+// Where a label lies on host, as its own QLabel would: a side given as 0 takes the text's.
+[[nodiscard]] QRect labelArea(const Control& c, const QWidget* host);
+// A label's text in an area of the given size at the painter's origin, as its QLabel draws it;
+// ground is the widget drawing it, on the label's host.
+void drawLabel(QPainter& p, QSize size, const Control& c, const QString& text, const QWidget* ground);
+
+// A rectangle as a widget of its own.
 class ShapeWidget : public QWidget {
 public:
-    ShapeWidget(const Control& c, QWidget* parent)
-        : QWidget(parent), m_rounded(c.kind == Kind::RoundRect), m_fill(c.backRgb),
-          m_border(c.foreRgb == kNone ? 0x000000 : c.foreRgb), m_width(c.lineWidth)
+    ShapeWidget(const Control& c, QWidget* parent) : QWidget(parent), m_control(c)
     {
-        if (m_fill == kNone)
+        if (c.backRgb == kNone)
             setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -33,64 +44,51 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const qreal half = m_width / 2.0;
-        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
-        p.setPen(QPen(rgb(m_border, this), m_width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.setBrush(m_fill == kNone ? QBrush(Qt::NoBrush) : QBrush(rgb(m_fill, this)));
-        if (m_rounded) {
-            p.setRenderHint(QPainter::Antialiasing);
-            const qreal radius = std::min(r.width(), r.height()) / 8.0;
-            p.drawRoundedRect(r, radius, radius);
-        } else {
-            p.drawRect(r);
-        }
+        drawShape(p, size(), m_control, this);
     }
 
 private:
-    bool m_rounded;
-    int m_fill, m_border, m_width;
+    const Control& m_control; // a line of a table, which outlives its form
 };
 
-// A straight line. The widget spans the line's bounding box, grown by the pen, and lets
-// every click through to what lies beneath.
+// A straight line as a widget of its own. The widget spans the line's area and lets every
+// click through to what lies beneath.
 class LineWidget : public QWidget {
 public:
-    LineWidget(const Control& c, QWidget* parent)
-        : QWidget(parent), m_colour(c.foreRgb == kNone ? 0x000000 : c.foreRgb), m_width(c.lineWidth)
+    LineWidget(const Control& c, QWidget* parent) : QWidget(parent), m_control(c)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QPoint a(px(c.x), px(c.y)), b(px(c.w), px(c.h));
-        const int grow = (m_width + 1) / 2;
-        const QRect box = QRect(a, b).normalized().adjusted(-grow, -grow, grow + 1, grow + 1);
-        m_a = a - box.topLeft();
-        m_b = b - box.topLeft();
-        setGeometry(box);
+        setGeometry(lineArea(c));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(QPen(rgb(m_colour, this), m_width, Qt::SolidLine, Qt::FlatCap));
-        // Odd widths are centred on the pixel row or column the line names.
-        const QPointF shift = (m_width % 2) ? QPointF(0.5, 0.5) : QPointF(0, 0);
-        QPointF a = QPointF(m_a) + shift, b = QPointF(m_b) + shift;
-        // A flat cap stops at the end point, the middle of the end pixel, and the rasterizer
-        // then drops one end pixel. Pushed out half a pixel at each end, a level or upright
-        // line covers exactly the pixels from one end to the other, whatever its width.
-        if (m_a.y() == m_b.y()) {
-            const qreal out = a.x() < b.x() ? 0.5 : -0.5;
-            a.rx() -= out, b.rx() += out;
-        } else if (m_a.x() == m_b.x()) {
-            const qreal out = a.y() < b.y() ? 0.5 : -0.5;
-            a.ry() -= out, b.ry() += out;
-        }
-        p.drawLine(a, b);
+        drawLine(p, m_control, this);
     }
 
 private:
-    int m_colour, m_width;
-    QPoint m_a, m_b;
+    const Control& m_control;
+};
+
+// The labels, lines and shapes at the bottom of a form's stack that are painted
+// (Control::painted()), drawn by this one widget beneath all of the form's others, bottom
+// first, each as its own widget would draw it: a chart's grid and captions cost one widget
+// instead of one per label, line and fill. Clicks pass through to the host, as they would
+// through the labels and lines and past the fills.
+class Ground : public QWidget {
+public:
+    Ground(const Form& form, QWidget* host) : QWidget(host), m_form(form)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    const Form& m_form;
 };
 
 // A single-line text box with an optional one-pixel border, its text at the top as in a

@@ -12,6 +12,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
 using namespace form;
 
 namespace {
@@ -278,6 +283,82 @@ private slots:
         QCOMPARE(editor->toPlainText(), f.get<QPlainTextEdit>("plain")->toPlainText());
         QCOMPARE(f.text("light"), f.text("plain"));
         QCOMPARE(image(light), drawn);
+    }
+
+    // Labels, lines and shapes painted by the form's ground look as their own widgets do, every
+    // pixel: labels sized by their text or given a width, aligned left, centred and right, in
+    // the window's font and stated ones, coloured; widths odd and even, level, upright and
+    // slanting lines, rounded corners, fills that hide the lines below them and one that hides
+    // a line in part, the window's own colour. A painted label reads and takes a new text as
+    // its widget does; a painted line that is hidden goes and comes back. Above them all, a
+    // label with a widget stays on top.
+    void paintedLinesLookAsTheirWidgets()
+    {
+        // clang-format off
+        constexpr Control kLines[] = {
+            label("Label1", 450, 450, "上の文字"),
+            label("Label2", 150, 2100, "硫酸銅（固体）"),
+            label("Label3", 2100, 1350, 1800, 0, "その他の性質").centre().fore(0x00C000),
+            label("Label4", 3900, 1350, 1500, 0, "右寄せ").right().font(11.25),
+            label("Label5", 2400, 2100, "太字 Ver.1.20").font(14.25).bold().fore(0x0000C0),
+            rect("Shape1", 300, 300, 1500, 600).fill(0xFFC0C0),
+            roundRect("Shape2", 2100, 300, 1500, 900).fill(kWindowColour).colour(0x000080).width(2),
+            roundRect("Shape3", 3900, 300, 1200, 600).width(3),
+            line("Line1", 150, 600, 5700, 600).width(3).colour(0x808080),
+            line("Line2", 1200, 150, 1200, 2700),
+            line("Line3", 150, 1500, 2400, 2700).width(2).colour(0x0000C0),
+            line("Line4", 5700, 2700, 3000, 1500),
+            rect("Shape4", 150, 1800, 5550, 900).colour(0x00C000),
+            rect("Shape5", 0, 0, 6000, 3000).fill(0xFFFFFF),
+        };
+        // clang-format on
+        auto table = [&kLines](bool painted) {
+            std::array<Control, std::size(kLines)> t{};
+            std::copy(std::begin(kLines), std::end(kLines), t.begin());
+            for (Control& c : t)
+                if (std::strcmp(c.name, "Label1") != 0)
+                    c.isPainted = painted;
+            return t;
+        };
+        const auto paintedTable = table(true), builtTable = table(false);
+        form::FormWindow painted{nullptr, kWindow, paintedTable};
+        form::FormWindow built{nullptr, kWindow, builtTable};
+        QVERIFY(!painted.form().widget("Line1") && !painted.form().widget("Label2"));
+        QVERIFY(painted.form().widget("Label1") && built.form().widget("Line1") &&
+                built.form().widget("Label2"));
+        QCOMPARE(painted.form().text("Label3"), QStringLiteral("その他の性質"));
+        auto image = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        auto same = [&] {
+            const QImage a = image(&painted), b = image(&built);
+            QCOMPARE(a.size(), b.size());
+            QString first;
+            for (int y = 0; y < a.height() && first.isEmpty(); ++y)
+                for (int x = 0; x < a.width() && first.isEmpty(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        first = QStringLiteral("%1, %2: painted #%3, built #%4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(a.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                    .arg(b.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+            QVERIFY2(first.isEmpty(), qPrintable(first));
+        };
+        same();
+        const QImage shown = image(&painted);
+        for (const char* name : {"Line1", "Shape1"}) {
+            painted.form().hide(name);
+            built.form().hide(name);
+            QVERIFY(!painted.form().isShown(name));
+            same();
+            QVERIFY(image(&painted) != shown);
+            painted.form().show(name);
+            built.form().show(name);
+            same();
+        }
+        QCOMPARE(image(&painted), shown);
+        for (Form* f : {&painted.form(), &built.form()})
+            f->setText("Label3", QStringLiteral("加熱して"));
+        QCOMPARE(painted.form().text("Label3"), QStringLiteral("加熱して"));
+        same();
     }
 
     // Every stated size is the Japanese Gothic face, in pixels of a 96 dpi screen.

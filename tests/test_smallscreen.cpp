@@ -40,8 +40,8 @@ private slots:
                                 .arg(window.frameGeometry().height())));
     }
 
-    // Every control of the inside can be scrolled into view, the chart's last column and the
-    // buttons below it included.
+    // Every control of the inside can be scrolled into view, the chart's last column and row and
+    // the buttons below it included.
     void everyControlIsReachedByScrolling()
     {
         app::MainWindow window;
@@ -53,7 +53,9 @@ private slots:
         QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
         QWidget* inside = scroller->widget();
         const auto controls = inside->findChildren<QWidget*>();
-        QVERIFY(controls.size() > 60);
+        // The chart's labels, fills and lines are drawn by one widget spanning the table; its
+        // boxes reach its last column and last row.
+        QVERIFY(controls.size() > 15);
         int checked = 0;
         for (QWidget* control : controls) {
             if (!control->isVisibleTo(inside) || control->width() > scroller->viewport()->width() ||
@@ -75,7 +77,7 @@ private slots:
                                                             .arg(scroller->viewport()->height())));
             ++checked;
         }
-        QVERIFY(checked > 60);
+        QVERIFY(checked > 15);
     }
 
     void atItsDesignedSizeNoScrollBarShows()
