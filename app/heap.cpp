@@ -11,6 +11,16 @@
 
 namespace app {
 
+void keepOneHeapArena()
+{
+#ifdef __GLIBC__
+    // Each further arena (the pool's painter, the display connection's reader) keeps its own
+    // free pages, in every pupil's copy on a terminal server. The threads hardly allocate at
+    // the same time.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void giveBackFreeHeap()
 {
 #ifdef __GLIBC__

@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "heap.h"
 #include "startup.h"
 
 #include "form/fonts.h"
@@ -7,18 +8,9 @@
 #include <QApplication>
 #include <QThreadPool>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 int main(int argc, char* argv[])
 {
-#ifdef __GLIBC__
-    // One malloc arena for every thread: each further arena (the pool's painter, the display
-    // connection's reader) keeps its own free pages, in every pupil's copy on a terminal server.
-    // The threads hardly allocate at the same time.
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    app::keepOneHeapArena();
     // --help and --version answer without a display.
     if (const auto code = app::answerCommandLine(argc, argv))
         return *code;

@@ -113,9 +113,9 @@ void MainWindow::fitToScreen()
 }
 
 // Once the main window is on screen, while the pupil looks at it, what the study windows'
-// first openings would otherwise do themselves is done: each window drawn once off screen, which leaves
-// its texts' glyphs and its controls' pictures cached. It waits a moment longer, so that
-// whatever else the window draws at first comes first.
+// first openings would otherwise do themselves is done: each window drawn once off screen,
+// which leaves its texts' glyphs and its controls' pictures cached. It waits a moment longer,
+// so that whatever else the window draws at first comes first.
 void MainWindow::prepareStudyWindowsLater()
 {
     form::afterFirstPaint(this, [this] {

@@ -268,12 +268,10 @@ void Form::setText(const char* name, const QString& text)
         l->setText(text);
     } else if (e.painted && e.control->kind == Kind::Label) {
         e.caption = text;
-        e.captionChanged = true;
         m_ground->update(e.area.translated(-m_ground->pos()));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
         e.caption = text;
-        e.captionChanged = true;
     } else {
         Q_ASSERT_X(false, "form::Form::setText", name);
     }
@@ -322,11 +320,9 @@ QString Form::caption(const char* name) const
     if (i < 0)
         return {};
     const Entry& e = m_entries[i];
-    if (e.captionChanged && e.control->kind != Kind::Label)
-        return e.caption;
-    return e.control->kind == Kind::Button || e.control->kind == Kind::CheckBox
-               ? QString::fromUtf8(e.control->text)
-               : QString();
+    if (e.control->kind != Kind::Button && e.control->kind != Kind::CheckBox)
+        return {};
+    return e.caption.value_or(QString::fromUtf8(e.control->text));
 }
 
 bool Form::isTicked(const char* name) const

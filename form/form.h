@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -275,9 +276,8 @@ private:
         // pupil's copy on a terminal server then holds no second copy of the table in its heap.
         const Control* control = nullptr;
         // Buttons, check boxes and painted labels: the caption or text as the program last gave
-        // it, if it has; until then the table's.
-        QString caption;
-        bool captionChanged = false;
+        // it, if it has; until then (none) the table's.
+        std::optional<QString> caption;
         QWidget* widget = nullptr; // null for timers
         QTimer* timer = nullptr;
         QRect area; // in the parent's pixels

@@ -98,10 +98,7 @@ void drawLabel(QPainter& p, QSize size, const Control& c, const QString& text, c
                                   pal, ground->isEnabled(), text, QPalette::WindowText);
 }
 
-QString Form::labelText(const Entry& e)
-{
-    return e.captionChanged ? e.caption : QString::fromUtf8(e.control->text);
-}
+QString Form::labelText(const Entry& e) { return e.caption.value_or(QString::fromUtf8(e.control->text)); }
 
 void Ground::paintEvent(QPaintEvent* e)
 {

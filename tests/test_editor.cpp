@@ -78,6 +78,16 @@ QString freshFolder(const char* name)
 // A fresh copy of the shipped file, alone in its folder.
 QString freshFile(const char* name) { return freshFolder(name) + QStringLiteral("/miretonadata.csv"); }
 
+// Opens file in the editor, shows it and runs its check: the findings are those of the file.
+[[nodiscard]] bool openShownAndChecked(teacher::Editor& editor, const QString& file)
+{
+    if (!editor.openFile(file))
+        return false;
+    editor.show();
+    editor.recheckNow();
+    return true;
+}
+
 QStringList namesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -466,9 +476,7 @@ void TestEditor::recheckAfterEditsFindsWhatAFreshCheckFinds()
     const QString file = freshFile("recheck");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
-    QVERIFY(editor.openFile(file));
-    editor.show();
-    editor.recheckNow();
+    QVERIFY(openShownAndChecked(editor, file));
     const QString longText = QString(3000, u'あ');
     const auto edit = [&](int record, int field, const QString& text) {
         editor.setCell(record, field, text);
@@ -1057,9 +1065,7 @@ void TestEditor::findingsOfAnOutdatedCheckNeverShow()
     const QString file = freshFile("outdated");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
-    QVERIFY(editor.openFile(file));
-    editor.show();
-    editor.recheckNow();
+    QVERIFY(openShownAndChecked(editor, file));
     const std::vector<teacher::Finding> before = editor.findings();
     QVERIFY(!tooLongAt(before, 3, 5));
 
@@ -1097,9 +1103,7 @@ void TestEditor::closingDuringACheckWaitsForIt()
     const QString file = freshFile("closing");
     testsupport::RecordedSeams seams;
     auto* editor = new teacher::Editor;
-    QVERIFY(editor->openFile(file));
-    editor->show();
-    editor->recheckNow();
+    QVERIFY(openShownAndChecked(*editor, file));
     QSemaphore begun;
     std::atomic<bool> toldToStop = false, over = false;
     teacher::Editor::setCheckHook([&](const std::atomic<bool>& cancelled) {
@@ -1133,9 +1137,7 @@ void TestEditor::savingRightAfterAnEditUsesTheCells()
     const QString file = freshFile("saving");
     testsupport::RecordedSeams seams;
     teacher::Editor editor;
-    QVERIFY(editor.openFile(file));
-    editor.show();
-    editor.recheckNow();
+    QVERIFY(openShownAndChecked(editor, file));
 
     editor.setCell(5, 7, u"🧪"_s); // not in Shift_JIS; its check not begun
     QVERIFY(!editor.save());
