@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -114,8 +115,8 @@ void MainWindow::fitToScreen()
 
 // Once the main window is on screen, while the pupil looks at it, what the study windows'
 // first openings would otherwise do themselves is done: each window drawn once off screen,
-// which leaves its texts' glyphs and its controls' pictures cached. It waits a moment longer,
-// so that whatever else the window draws at first comes first.
+// which leaves its texts' glyphs and fonts ready. It waits a moment longer, so that whatever
+// else the window draws at first comes first.
 void MainWindow::prepareStudyWindowsLater()
 {
     form::afterFirstPaint(this, [this] {
@@ -129,6 +130,9 @@ void MainWindow::prepareStudyWindowsLater()
             // The quiz on the next turn, so that a click meanwhile waits for one window at most.
             QTimer::singleShot(0, this, [this] {
                 quiz::prepareFirstOpening(this);
+                // The style's pictures of the buttons drawn so far (about 40 KiB) are dropped:
+                // drawn again, they cost a first opening under half a millisecond.
+                QPixmapCache::clear();
                 // Building the windows and drawing them off screen leaves free pages inside the
                 // heap, which malloc keeps unless told: given back, each pupil's copy on a
                 // terminal server is that much smaller while the class looks at the chart.
