@@ -19,6 +19,14 @@
 #include <utility>
 
 namespace form {
+
+void textLongerThanItsTableField()
+{
+    // Reached only by a line made while the program runs (a table's own lines are checked as
+    // they compile); the text was cut to the field.
+    Q_ASSERT_X(false, "form::putTableText", "a text longer than its field");
+}
+
 namespace {
 
 std::unordered_map<const QWidget*, const Form*>& hosts()

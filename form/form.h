@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -36,15 +37,39 @@ inline constexpr int kNone = -1; // no colour stated: the control's default
 // the layouts give by that name rather than as #RRGGBB.
 inline constexpr int kWindowColour = -2;
 
+// A table's texts are held in its lines, not pointed at. A table of pointers is patched with
+// the program's load address in every copy that starts, so each pupil's copy on a terminal
+// server would keep a page of its own for every page of tables; a table of characters stays in
+// the program file's pages, which all copies share.
+inline constexpr std::size_t kNameBytes = 24, kTextBytes = 192, kAccessNameBytes = 64;
+
+// Not constexpr: a text longer than its field stops the table's compilation here.
+void textLongerThanItsTableField();
+
+template <std::size_t N>
+constexpr void putTableText(char (&field)[N], const char* text)
+{
+    std::size_t n = 0;
+    for (; text[n] != '\0'; ++n) {
+        if (n + 1 == N) {
+            textLongerThanItsTableField();
+            break; // outside a table's compilation: cut, still ended
+        }
+        field[n] = text[n];
+    }
+    for (; n < N; ++n)
+        field[n] = '\0';
+}
+
 // One line of a window's control table. Tables read like the layouts: a kind and name,
 // a place, then the look, e.g.
 //   label("Label3", 1080, 840, 2280, 300, "Ver.1.20").centre().fore(0x000080).font(11.25)
 struct Control {
     Kind kind = Kind::Label;
-    const char* name = "";
-    int x = 0, y = 0, w = 0, h = 0; // lines: x, y is one end and w, h the other end
-    const char* text = "";          // UTF-8
-    const char* accessName = "";    // what a screen reader calls it, when its text does not say
+    char name[kNameBytes] = "";
+    int x = 0, y = 0, w = 0, h = 0;         // lines: x, y is one end and w, h the other end
+    char text[kTextBytes] = "";             // UTF-8
+    char accessName[kAccessNameBytes] = ""; // what a screen reader calls it, when its text does not say
     int backRgb = kNone, foreRgb = kNone;
     double points = 0; // 0: the window's default font
     bool isBold = false;
@@ -74,7 +99,7 @@ struct Control {
     constexpr Control& cancel() { return isCancel = true, *this; }
     constexpr Control& ticked() { return isTicked = true, *this; }
     constexpr Control& hidden() { return startsHidden = true, *this; }
-    constexpr Control& named(const char* n) { return accessName = n, *this; }
+    constexpr Control& named(const char* n) { return putTableText(accessName, n), *this; }
     constexpr Control& unread() { return isUnread = true, *this; }
     constexpr Control& noTabStop() { return isNoTabStop = true, *this; }
     constexpr Control& light() { return isLight = true, *this; }
@@ -88,7 +113,9 @@ struct Control {
 constexpr Control control(Kind k, const char* name, int x, int y, int w, int h, const char* text = "")
 {
     Control c;
-    c.kind = k, c.name = name, c.x = x, c.y = y, c.w = w, c.h = h, c.text = text;
+    c.kind = k, c.x = x, c.y = y, c.w = w, c.h = h;
+    putTableText(c.name, name);
+    putTableText(c.text, text);
     return c;
 }
 // Labels are transparent; a width or height of 0 takes the text's width or height.

@@ -92,7 +92,7 @@ struct BoxMeter::Impl {
         }
         auto b = std::make_unique<Built>();
         b->table[0] = control;
-        b->table[0].name = "box";
+        form::putTableText(b->table[0].name, "box");
         b->window = std::make_unique<QWidget>();
         b->window->resize(form::px(kWindowWidth), form::px(kWindowHeight));
         b->form = new form::Form(b->window.get(), b->table);
