@@ -137,6 +137,7 @@ void MainWindow::prepareStudyWindowsLater()
                 // heap, which malloc keeps unless told: given back, each pupil's copy on a
                 // terminal server is that much smaller while the class looks at the chart.
                 giveBackFreeHeap();
+                giveBackUnusedStack();
             });
         });
     });
