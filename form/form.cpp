@@ -299,7 +299,7 @@ QString Form::text(const char* name) const
     if (e.waiting)
         return asShown(*e.control, e.text);
     if (e.painted)
-        return e.control->kind == Kind::Label ? labelText(e) : QString();
+        return e.control->kind == Kind::Label ? givenText(e) : QString();
     QWidget* w = e.widget;
     if (auto* t = qobject_cast<QLineEdit*>(w))
         return t->text();
@@ -330,8 +330,10 @@ QString Form::caption(const char* name) const
     const Entry& e = m_entries[i];
     if (e.control->kind != Kind::Button && e.control->kind != Kind::CheckBox)
         return {};
-    return e.caption.value_or(QString::fromUtf8(e.control->text));
+    return givenText(e);
 }
+
+QString Form::givenText(const Entry& e) { return e.caption.value_or(QString::fromUtf8(e.control->text)); }
 
 bool Form::isTicked(const char* name) const
 {

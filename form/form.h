@@ -329,7 +329,8 @@ private:
     [[nodiscard]] static bool paints(std::size_t index, std::span<const Control> table);
     // Draws the painted lines that meet dirty (in the ground's pixels), bottom first.
     void paintGround(QPainter& p, const QRect& dirty) const;
-    [[nodiscard]] static QString labelText(const Entry& e);
+    // A button's, check box's or painted label's text: as the program last gave it, else the table's.
+    [[nodiscard]] static QString givenText(const Entry& e);
     [[nodiscard]] bool covered(const Entry& e) const;
     void apply(Entry& e);
     void realise(const Entry& e) const;

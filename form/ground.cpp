@@ -98,8 +98,6 @@ void drawLabel(QPainter& p, QSize size, const Control& c, const QString& text, c
                                   pal, ground->isEnabled(), text, QPalette::WindowText);
 }
 
-QString Form::labelText(const Entry& e) { return e.caption.value_or(QString::fromUtf8(e.control->text)); }
-
 void Ground::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
@@ -139,7 +137,7 @@ void Form::paintGround(QPainter& p, const QRect& dirty) const
         if (e.control->kind == Kind::Line)
             drawLine(p, *e.control, m_ground);
         else if (e.control->kind == Kind::Label)
-            drawLabel(p, area.size(), *e.control, labelText(e), m_ground);
+            drawLabel(p, area.size(), *e.control, givenText(e), m_ground);
         else
             drawShape(p, area.size(), *e.control, m_ground);
         p.restore();

@@ -45,23 +45,15 @@ std::size_t residentPages(std::uintptr_t from, std::uintptr_t to)
     return n;
 }
 
-// Goes about depth × 4 KiB down the stack, writing every page, and comes back with a sum of
-// what it wrote, so that the frames cannot be left out.
-[[gnu::noinline]] unsigned goDeep(int depth)
+// Goes about depth × 4 KiB down the stack, writing every page, and comes back with the number
+// of frames that read back what they wrote, so that the frames cannot be left out.
+[[gnu::noinline]] int goDeep(int depth)
 {
     volatile unsigned char frame[4096];
     for (std::size_t i = 0; i < sizeof frame; i += 512)
-        frame[i] = static_cast<unsigned char>(depth + i);
-    const unsigned below = depth > 0 ? goDeep(depth - 1) : 0;
-    return below + frame[0] + frame[sizeof frame - 512];
-}
-
-[[gnu::noinline]] unsigned expected(int depth)
-{
-    unsigned sum = 0;
-    for (int d = depth; d >= 0; --d)
-        sum += static_cast<unsigned char>(d) + static_cast<unsigned char>(d + 4096 - 512);
-    return sum;
+        frame[i] = 1;
+    const int below = depth > 0 ? goDeep(depth - 1) : 0;
+    return below + frame[0] * frame[sizeof frame - 512];
 }
 
 [[gnu::noinline]] void giveBackFromACall() { app::giveBackUnusedStack(); }
@@ -78,7 +70,7 @@ private slots:
         unsigned char mine[8192];
         std::memset(mine, 0x5A, sizeof mine);
 
-        QCOMPARE(goDeep(96), expected(96)); // about 400 KiB deep
+        QCOMPARE(goDeep(96), 97); // about 400 KiB deep
         const Range stack = stackMapping();
         QVERIFY(stack.low != 0);
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -94,14 +86,14 @@ private slots:
         for (unsigned char c : mine)
             QCOMPARE(c, static_cast<unsigned char>(0x5A));
         // And the stack goes as deep again, its pages coming back as they are written.
-        QCOMPARE(goDeep(96), expected(96));
+        QCOMPARE(goDeep(96), 97);
         QVERIFY(residentPages(stack.low, deadTop) >= before / 2);
     }
 
     // Another thread's frames are not on that stack: called there, it leaves the stack be.
     void onAnotherThreadNothingGoes()
     {
-        QCOMPARE(goDeep(96), expected(96));
+        QCOMPARE(goDeep(96), 97);
         const Range stack = stackMapping();
         const std::uintptr_t deadTop =
             reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - 128 * 1024;
